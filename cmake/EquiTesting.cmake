@@ -1,0 +1,14 @@
+# equi_add_gtest(<name> SOURCES <src>... [LIBS <lib>...])
+#
+# One GoogleTest executable, registered with CTest test by test. Discovery
+# runs right before the tests, not at build time, so building never needs an
+# OpenCL driver.
+function(equi_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 600)
+endfunction()
