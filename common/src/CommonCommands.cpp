@@ -1,0 +1,102 @@
+#include "CommonCommands.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "AEGP_SuiteHandler.h"
+#include "EffectStrings.h"
+#include "GlobalDragState.h"
+
+namespace {
+enum { kMajorVersion = 1, kMinorVersion = 0 };
+
+void RequireBasicSuite(const PF_InData* in_data)
+{
+    if (!in_data || !in_data->pica_basicP) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+}
+
+void AddParam(PF_InData* in_data, PF_ParamDef& def)
+{
+    if (!in_data->inter.add_param) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+    const PF_Err err = in_data->inter.add_param(in_data->effect_ref, -1, &def);
+    if (err) throw err;
+}
+
+void CopyName(PF_InData* in_data, PF_ParamDef& def, const char* name)
+{
+    if (!in_data->utils || !in_data->utils->ansi.strcpy) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+    in_data->utils->ansi.strcpy(def.name, name);
+}
+}  // namespace
+
+PF_Err About(PF_InData* in_data, PF_OutData* out_data)
+{
+    RequireBasicSuite(in_data);
+    if (!out_data) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+    AEGP_SuiteHandler suites(in_data->pica_basicP);
+    suites.ANSICallbacksSuite1()->sprintf(out_data->return_msg, "%s v%d.%d\r%s", GetStringPtr(kStrPosName),
+                                          kMajorVersion, kMinorVersion, GetStringPtr(kStrPosDescription));
+    return PF_Err_NONE;
+}
+
+PF_Err GlobalSetdown(PF_InData* in_data)
+{
+    RequireBasicSuite(in_data);
+    if (in_data->global_data) {
+        AEGP_SuiteHandler suites(in_data->pica_basicP);
+        // The record stays locked for its whole life; it is disposed of locked.
+        suites.HandleSuite2()->host_dispose_handle(in_data->global_data);
+    }
+    return PF_Err_NONE;
+}
+
+void AllocateGlobalDragState(PF_InData* in_data, PF_OutData* out_data)
+{
+    AEGP_SuiteHandler suites(in_data->pica_basicP);
+    const PF_HandleSuite2* handles = suites.HandleSuite2();
+    PF_Handle handle = handles->host_new_handle(kGlobalDragStateHandleSize);
+    if (!handle) return;
+    void* record = handles->host_lock_handle(handle);
+    out_data->global_data = handle;
+    if (record) std::memset(record, 0, kGlobalDragStateHandleSize);
+}
+
+void AddFixedSliderParam(PF_InData* in_data, const char* name, A_long id, double validMin, double validMax,
+                         double sliderMin, double sliderMax, double dflt, A_short precision)
+{
+    PF_ParamDef def;
+    std::memset(&def, 0, sizeof(def));
+    CopyName(in_data, def, name);
+    def.param_type = PF_Param_FIX_SLIDER;
+    def.uu.id = id;
+    def.u.fd.valid_min = RoundToFixed(validMin);
+    def.u.fd.valid_max = RoundToFixed(validMax);
+    def.u.fd.slider_min = RoundToFixed(sliderMin);
+    def.u.fd.slider_max = RoundToFixed(sliderMax);
+    def.u.fd.value = def.u.fd.dephault = RoundToFixed(dflt);
+    def.u.fd.precision = precision;
+    def.u.fd.display_flags = 0;
+    AddParam(in_data, def);
+}
+
+void AddAngleParam(PF_InData* in_data, const char* name, A_long id, double dflt)
+{
+    PF_ParamDef def;
+    std::memset(&def, 0, sizeof(def));
+    CopyName(in_data, def, name);
+    def.param_type = PF_Param_ANGLE;
+    def.uu.id = id;
+    def.u.ad.value = def.u.ad.dephault = RoundToFixed(dflt);
+    AddParam(in_data, def);
+}
+
+PF_Fixed RoundToFixed(double v)
+{
+    const double scaled = v * 65536.0;
+    if (std::isnan(scaled)) return 0;
+    const double rounded = scaled >= 0 ? scaled + 0.5 : scaled - 0.5;
+    if (rounded >= 2147483647.0) return std::numeric_limits<PF_Fixed>::max();
+    if (rounded <= -2147483648.0) return std::numeric_limits<PF_Fixed>::min();
+    return static_cast<PF_Fixed>(rounded);  // truncation toward zero
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Commands that every effect of the suite answers the same way.
+
+#include "AE_Effect.h"
+
+// About: "<name> v1.0\r<description>" into out_data->return_msg.
+PF_Err About(PF_InData* in_data, PF_OutData* out_data);
+
+// Global setdown: disposes of the global record's handle, if any.
+PF_Err GlobalSetdown(PF_InData* in_data);
+
+// Allocates, locks and clears the global drag record and stores its handle
+// in out_data->global_data; a host that refuses the handle leaves the effect
+// without a record (no drag then), which is not an error.
+void AllocateGlobalDragState(PF_InData* in_data, PF_OutData* out_data);
+
+// Parameter declarations. Each clears a record, names it, fills it and hands
+// it to the host; a refusal is thrown as the host's error code.
+void AddFixedSliderParam(PF_InData* in_data, const char* name, A_long id, double validMin, double validMax,
+                         double sliderMin, double sliderMax, double dflt, A_short precision);
+void AddAngleParam(PF_InData* in_data, const char* name, A_long id, double dflt);
+
+// Converts between 16.16 fixed point and double.
+constexpr PF_Fixed kFixedOne = 65536;
+inline PF_Fixed FixedFromInt(A_long v) { return static_cast<PF_Fixed>(static_cast<uint32_t>(v) << 16); }
+
+// Rounds v·65536 half away from zero to a 16.16 value. Values beyond the
+// 32-bit range saturate (and NaN gives 0) instead of overflowing.
+PF_Fixed RoundToFixed(double v);

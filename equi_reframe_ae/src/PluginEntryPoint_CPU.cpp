@@ -1,0 +1,166 @@
+// Entry point of equi_reframe_ae: a flat perspective view ("FOV", "Yaw",
+// "Pitch", "Roll") of an equirectangular layer, rendered through the host's
+// 8-bit per-pixel iteration.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <Eigen/Geometry>
+
+#include "AEGP_SuiteHandler.h"
+#include "AE_Effect.h"
+#include "AE_EffectCB.h"
+#include "CommonCommands.h"
+#include "EntryGuard.h"
+#include "EventHandling.h"
+#include "Renderer.h"
+
+#include <geometry/EquiRemaper.h>
+#include <geometry/ProjectionAzimutal.h>
+#include <geometry/ProjectionEqui.h>
+#include <geometry/QuatInterpolation.h>
+
+#define EQUI_ENTRY extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// Parameter indices; 0 is the input layer.
+enum { kParamInput = 0, kParamFov, kParamYaw, kParamPitch, kParamRoll, kParamCount };
+// Parameter ids, stored with the user's project.
+enum { kIdFov = 1, kIdYaw = 2, kIdPitch = 3, kIdRoll = 4 };
+
+constexpr A_u_long kVersion = 0x80001;  // 1.0, development stage, build 1
+constexpr A_long kOutFlags = PF_OutFlag_USE_OUTPUT_EXTENT | PF_OutFlag_PIX_INDEPENDENT | PF_OutFlag_CUSTOM_UI |
+                             PF_OutFlag_DEEP_COLOR_AWARE;
+constexpr A_long kOutFlags2 = PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG;
+static_assert(kOutFlags == 0x02008440, "reported output flags");
+
+PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_LayerDef*)
+{
+    if (!in_data || !in_data->pica_basicP) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+    if (!out_data) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+    AllocateGlobalDragState(in_data, out_data);
+    out_data->my_version = kVersion;
+    out_data->out_flags = kOutFlags;
+    out_data->out_flags2 = kOutFlags2;
+    return PF_Err_NONE;
+}
+
+PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_LayerDef*)
+{
+    if (!in_data || !out_data) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+    AddFixedSliderParam(in_data, "FOV", kIdFov, 0, 100, 0, 100, 50, 1);
+    AddAngleParam(in_data, "Yaw", kIdYaw, 0);
+    AddAngleParam(in_data, "Pitch", kIdPitch, 0);
+    AddAngleParam(in_data, "Roll", kIdRoll, 0);
+
+    // Clicks and drags in the composition and layer windows turn the sphere.
+    PF_CustomUIInfo info;
+    std::memset(&info, 0, sizeof(info));
+    info.events = PF_CustomEFlag_COMP | PF_CustomEFlag_LAYER;
+    if (!in_data->inter.register_ui) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+    const PF_Err err = in_data->inter.register_ui(in_data->effect_ref, &info);
+    out_data->num_params = kParamCount;
+    return err;
+}
+
+// Angles are read through single precision, as the host stores them: the
+// 16.16 value becomes a float, is scaled by 2^-16 and widened.
+double AngleDegrees(const PF_ParamDef* param)
+{
+    return static_cast<double>(static_cast<float>(param->u.ad.value) * (1.0f / 65536.0f));
+}
+
+// The general-perspective parameter: FOV percent / 100, held within 0.05..0.95.
+double PerspectiveParameter(const PF_ParamDef* fovParam)
+{
+    const float fov = static_cast<float>(fovParam->u.fd.value) * (1.0f / 65536.0f) / 100.0f;
+    return std::max(0.05, std::min(0.95, static_cast<double>(fov)));
+}
+
+void RequireRenderArguments(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output)
+{
+    if (!in_data || !in_data->pica_basicP) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+    if (!params || !output || !in_data->utils || !in_data->utils->subpixel_sample)
+        throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+    for (int i = 0; i < kParamCount; ++i) {
+        if (!params[i]) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+    }
+}
+
+PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output)
+{
+    RequireRenderArguments(in_data, params, output);
+    PF_LayerDef* input = &params[kParamInput]->u.ld;
+    if (input->width <= 0 || input->height <= 0 || output->width <= 0 || output->height <= 0)
+        return PF_Err_NONE;  // nothing to sample from or nothing to draw
+    if (!input->data || !output->data) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+
+    const double yawDeg = AngleDegrees(params[kParamYaw]);
+    const double pitchDeg = AngleDegrees(params[kParamPitch]);
+    const double rollDeg = AngleDegrees(params[kParamRoll]);
+    QuatInterpolation quats;
+    const Eigen::Quaterniond q = quats.QuatFromEulerAngle({yawDeg, pitchDeg, rollDeg});
+    const Eigen::Matrix3d rotation = q.toRotationMatrix();
+    // R = Rz(e0)·Ry(e1)·Rx(e2): e2 is the yaw, e1 the pitch, e0 the roll.
+    Eigen::Vector3d e = rotation.eulerAngles(2, 1, 0);
+    const double p = PerspectiveParameter(params[kParamFov]);
+
+    // View in general perspective over the equirectangular source; the
+    // remapper owns and deletes both projections.
+    auto remapper = std::make_unique<EquiRemaper>(new ProjectionAzimutal(p), new ProjectionEqui());
+    Renderer renderer;
+    renderer.remapper = remapper.get();
+    renderer.originH = out_data ? out_data->origin.h : 0;
+    renderer.originV = out_data ? out_data->origin.v : 0;
+    renderer.inDataWidth = in_data->width;
+    renderer.outputWidth = output->width;
+    renderer.inDataHeight = in_data->height;
+    renderer.outputHeight = output->height;
+    renderer.inputHeight = input->height;
+    renderer.inputWidth = input->width;
+    renderer.yaw = e[2];
+    renderer.pitch = e[1];
+    renderer.roll = e[0];
+    remapper->setYPR(e[2], e[1], e[0]);
+    Renderer::SetAspectCrop(*remapper, output->width, output->height);
+    renderer.inData = in_data;
+    renderer.input = input;
+    renderer.output = output;
+    renderer.outData = out_data;
+    std::memset(&renderer.sampPB, 0, sizeof(renderer.sampPB));
+    renderer.sampPB.src = input;
+
+    AEGP_SuiteHandler suites(in_data->pica_basicP);
+    const PF_LRect& area = output->extent_hint;
+    return suites.Iterate8Suite1()->iterate(in_data, 0, area.bottom - area.top, input, &area, &renderer,
+                                            Renderer::cb_ApplyReframing, output);
+}
+
+PF_Err Dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                PF_LayerDef* output, void* extra)
+{
+    switch (cmd) {
+    case PF_Cmd_ABOUT: return About(in_data, out_data);
+    case PF_Cmd_GLOBAL_SETUP: return GlobalSetup(in_data, out_data, params, output);
+    case PF_Cmd_GLOBAL_SETDOWN: return GlobalSetdown(in_data);
+    case PF_Cmd_PARAMS_SETUP: return ParamsSetup(in_data, out_data, params, output);
+    case PF_Cmd_RENDER: return Render(in_data, out_data, params, output);
+    case PF_Cmd_EVENT: return HandleEvent(in_data, out_data, params, output, static_cast<PF_EventExtra*>(extra));
+    default: return PF_Err_NONE;  // every other command needs no action
+    }
+}
+
+}  // namespace
+
+// Clicks and drags read and write Yaw, Pitch and Roll at indices 2 to 4 and
+// count only on the layer.
+const DragVariant g_dragVariant = {kParamYaw, kParamPitch, kParamRoll, true};
+
+EQUI_ENTRY PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                                 PF_LayerDef* output, void* extra)
+{
+    return RunGuarded([&] { return Dispatch(cmd, in_data, out_data, params, output, extra); });
+}

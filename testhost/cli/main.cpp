@@ -1,0 +1,218 @@
+// equi-host: renders a frame through an effect bundle, as a host would.
+//
+//   equi-host --bundle B.so [--input FILE | --pattern-size WxH] --output FILE
+//             [--size WxH] [--param NAME=VALUE]... [--threads N]
+//             [--save-pattern FILE]
+//             [--view comp|layer:OX,OY,ZOOM]... [--drag comp|layer:X1,Y1:X2,Y2[:STEPS]]
+//
+// Without --input, the built-in equirectangular test pattern is the input.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testhost/Host.h"
+#include "testhost/World.h"
+
+namespace {
+
+struct Options {
+    std::string bundle, input, output, savePattern;
+    int patternW = 2048, patternH = 1024;
+    int outW = 0, outH = 0;
+    int threads = 0;
+    std::vector<std::pair<std::string, double>> params;
+    struct View {
+        PF_WindowType window;
+        testhost::WindowView view;
+    };
+    std::vector<View> views;
+    bool drag = false;
+    PF_WindowType dragWindow = PF_Window_LAYER;
+    PF_Point dragFrom = {0, 0}, dragTo = {0, 0};
+    int dragSteps = 10;
+};
+
+[[noreturn]] void Usage(const char* msg)
+{
+    if (msg) std::cerr << "equi-host: " << msg << "\n";
+    std::cerr << "usage: equi-host --bundle B.so [--input FILE | --pattern-size WxH] --output FILE\n"
+                 "                 [--size WxH] [--param NAME=VALUE]... [--threads N] [--save-pattern FILE]\n"
+                 "                 [--view comp|layer:OX,OY,ZOOM]... [--drag comp|layer:X1,Y1:X2,Y2[:STEPS]]\n";
+    std::exit(2);
+}
+
+void ParseSize(const std::string& s, int& w, int& h)
+{
+    if (std::sscanf(s.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0 || w > 32768 || h > 32768)
+        Usage(("bad size: " + s).c_str());
+}
+
+PF_WindowType ParseWindow(const std::string& spec)
+{
+    const std::string window = spec.substr(0, spec.find(':'));
+    if (spec.find(':') == std::string::npos) Usage(("missing window in " + spec).c_str());
+    if (window == "comp") return PF_Window_COMP;
+    if (window == "layer") return PF_Window_LAYER;
+    Usage(("unknown window " + window).c_str());
+}
+
+Options Parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) Usage(("missing value for " + a).c_str());
+            return argv[++i];
+        };
+        if (a == "--bundle") o.bundle = next();
+        else if (a == "--input") o.input = next();
+        else if (a == "--output") o.output = next();
+        else if (a == "--save-pattern") o.savePattern = next();
+        else if (a == "--pattern-size") ParseSize(next(), o.patternW, o.patternH);
+        else if (a == "--size") ParseSize(next(), o.outW, o.outH);
+        else if (a == "--threads") o.threads = std::atoi(next().c_str());
+        else if (a == "--param") {
+            const std::string kv = next();
+            const size_t eq = kv.find('=');
+            if (eq == std::string::npos) Usage(("bad --param: " + kv).c_str());
+            char* end = nullptr;
+            const std::string value = kv.substr(eq + 1);
+            const double v = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end) Usage(("bad value in --param: " + kv).c_str());
+            o.params.emplace_back(kv.substr(0, eq), v);
+        } else if (a == "--view") {
+            const std::string v = next();
+            Options::View view;
+            view.window = ParseWindow(v);
+            if (std::sscanf(v.c_str() + v.find(':') + 1, "%lf,%lf,%lf", &view.view.originX, &view.view.originY,
+                            &view.view.zoom) != 3 || !(view.view.zoom > 0))
+                Usage(("bad --view: " + v).c_str());
+            o.views.push_back(view);
+        } else if (a == "--drag") {
+            const std::string v = next();
+            o.drag = true;
+            o.dragWindow = ParseWindow(v);
+            const int n = std::sscanf(v.c_str() + v.find(':') + 1, "%d,%d:%d,%d:%d", &o.dragFrom.h, &o.dragFrom.v,
+                                      &o.dragTo.h, &o.dragTo.v, &o.dragSteps);
+            if (n < 4 || o.dragSteps < 1) Usage(("bad --drag: " + v).c_str());
+        } else if (a == "--help" || a == "-h") Usage(nullptr);
+        else Usage(("unknown option " + a).c_str());
+    }
+    if (o.bundle.empty()) Usage("--bundle is required");
+    return o;
+}
+
+const char* TypeName(PF_ParamType t)
+{
+    switch (t) {
+    case PF_Param_FIX_SLIDER: return "fixed slider";
+    case PF_Param_ANGLE: return "angle";
+    case PF_Param_FLOAT_SLIDER: return "float slider";
+    default: return "other";
+    }
+}
+
+void PrintParams(const testhost::Host& host)
+{
+    std::cout << "Parameters:\n";
+    for (size_t i = 0; i < host.declaredParams().size(); ++i) {
+        const testhost::DeclaredParam& p = host.declaredParams()[i];
+        std::cout << "  [" << i + 1 << "] \"" << p.name << "\" id " << p.id << ", " << TypeName(p.type);
+        if (p.type == PF_Param_FIX_SLIDER) {
+            const PF_FixedSliderDef& f = p.def.u.fd;
+            std::cout << ", range " << f.valid_min / 65536.0 << " to " << f.valid_max / 65536.0 << ", default "
+                      << f.dephault / 65536.0;
+        } else if (p.type == PF_Param_ANGLE) {
+            std::cout << ", default " << p.def.u.ad.dephault / 65536.0;
+        } else if (p.type == PF_Param_FLOAT_SLIDER) {
+            const PF_FloatSliderDef& f = p.def.u.fs_d;
+            std::cout << ", range " << f.valid_min << " to " << f.valid_max << ", default " << f.dephault;
+        }
+        std::cout << "\n";
+    }
+}
+
+void PrintAngles(const testhost::Host& host, const char* when)
+{
+    std::cout << when << ":";
+    for (const char* name : {"Yaw", "Pitch", "Roll"}) {
+        try {
+            std::cout << " " << name << " " << host.param(name);
+        } catch (const std::invalid_argument&) {
+        }
+    }
+    std::cout << "\n";
+}
+
+int Fail(const char* what, PF_Err err)
+{
+    std::cerr << "equi-host: " << what << " failed with error " << err << "\n";
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const Options o = Parse(argc, argv);
+    try {
+        testhost::World input = o.input.empty() ? testhost::makeTestPattern(o.patternW, o.patternH)
+                                                : testhost::World::load(o.input);
+        if (!o.savePattern.empty()) input.save(o.savePattern);
+
+        testhost::Host host(o.bundle);
+        if (o.threads > 0) host.setThreads(o.threads);
+
+        std::string about;
+        if (PF_Err err = host.about(&about)) return Fail("About", err);
+        for (char& c : about)
+            if (c == '\r') c = '\n';
+        std::cout << about << "\n";
+        if (PF_Err err = host.globalSetup()) return Fail("global setup", err);
+        if (PF_Err err = host.paramsSetup()) return Fail("params setup", err);
+        PrintParams(host);
+        for (const auto& kv : o.params) {
+            host.setParam(kv.first, kv.second);
+            std::cout << "Set " << kv.first << " = " << kv.second << "\n";
+        }
+
+        if (o.drag) {
+            for (const Options::View& v : o.views) host.setWindowView(v.window, v.view);
+            host.setLayerSize(input.width(), input.height());
+            PrintAngles(host, "Before drag");
+            const testhost::GestureResult g = host.drag(o.dragWindow, o.dragFrom, o.dragTo, o.dragSteps);
+            if (g.err) return Fail("drag", g.err);
+            std::cout << "Drag in the " << (o.dragWindow == PF_Window_COMP ? "composition" : "layer")
+                      << " window from (" << o.dragFrom.h << ", " << o.dragFrom.v << ") to (" << o.dragTo.h << ", "
+                      << o.dragTo.v << "): " << (g.dragStarted ? "started" : "not started (click off the layer?)")
+                      << ", " << g.dragMessages << " drag messages\n";
+            PrintAngles(host, "After drag");
+        }
+
+        if (!o.output.empty()) {
+            testhost::World output(o.outW ? o.outW : input.width(), o.outH ? o.outH : input.height());
+            const auto t0 = std::chrono::steady_clock::now();
+            const PF_Err err = host.render(input, output);
+            const auto t1 = std::chrono::steady_clock::now();
+            if (err) return Fail("render", err);
+            std::cout << "Rendered " << output.width() << "x" << output.height() << " from " << input.width() << "x"
+                      << input.height() << " in "
+                      << std::chrono::duration<double, std::milli>(t1 - t0).count() << " ms (" << host.threads()
+                      << " threads)\n";
+            output.save(o.output);
+            std::cout << "Wrote " << o.output << "\n";
+        }
+        if (PF_Err err = host.globalSetdown()) return Fail("global setdown", err);
+    } catch (const std::exception& e) {
+        std::cerr << "equi-host: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

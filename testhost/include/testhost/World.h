@@ -1,0 +1,58 @@
+#pragma once
+// An 8-bit ARGB frame owned by the test host, with the PF_LayerDef a host
+// hands to an effect, and conversions to and from image files.
+
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "AE_Effect.h"
+
+namespace testhost {
+
+class World {
+public:
+    // A zeroed (transparent black) world; `rowPadding` extra bytes per row
+    // make rowbytes larger than width·4, as hosts often do.
+    World(int width, int height, int rowPadding = 0);
+    World(const World& other);
+    World& operator=(const World& other);
+    World(World&& other) noexcept;
+    World& operator=(World&& other) noexcept;
+
+    static World fromImage(const QImage& image, int rowPadding = 0);
+    // Loads a PNG or JPEG file; throws std::runtime_error when it cannot.
+    static World load(const std::string& path);
+    QImage toImage() const;
+    // Writes PNG or JPEG by the file's suffix; throws std::runtime_error on failure.
+    void save(const std::string& path) const;
+
+    int width() const { return def_.width; }
+    int height() const { return def_.height; }
+    int rowbytes() const { return def_.rowbytes; }
+    PF_LayerDef* def() { return &def_; }
+    const PF_LayerDef* def() const { return &def_; }
+    PF_Pixel& at(int x, int y);
+    const PF_Pixel& at(int x, int y) const;
+    void fill(const PF_Pixel& pixel);
+
+private:
+    void attach();
+
+    std::vector<unsigned char> storage_;
+    PF_LayerDef def_;
+};
+
+// The built-in equirectangular test pattern: one colour per octant of the
+// sphere (four longitude quadrants, upper and lower hemisphere, the upper one
+// lighter), a dark grid every 30 degrees, a bright equator and prime meridian,
+// and the labels FRONT (longitude 0), RIGHT (90), BACK (180), LEFT (-90),
+// UP and DOWN near the poles.
+World makeTestPattern(int width, int height);
+
+// The octant colour of the pattern at a direction (degrees; longitude grows
+// to the right, latitude upwards), without grid or labels.
+PF_Pixel patternOctantColour(double longitudeDeg, double latitudeDeg);
+
+}  // namespace testhost

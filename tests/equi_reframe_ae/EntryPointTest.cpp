@@ -1,0 +1,240 @@
+// The command door of equi_reframe_ae, driven through the real bundle.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "testhost/Host.h"
+
+namespace {
+
+const char* const kBundle = EQUI_REFRAME_AE_BUNDLE;
+
+class ReframeAeDoor : public ::testing::Test {
+protected:
+    testhost::Host host{kBundle};
+};
+
+TEST_F(ReframeAeDoor, AboutTextIsNameVersionAndDescription)
+{
+    std::string text;
+    ASSERT_EQ(host.about(&text), PF_Err_NONE);
+    EXPECT_EQ(text,
+              "nivra-spherical-template v1.0\r"
+              "Implementation of a Yaw/Pitch/Role plugin acting on a spherical video");
+}
+
+TEST_F(ReframeAeDoor, GlobalSetupReportsVersionFlagsAndAClearedRecord)
+{
+    ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
+    EXPECT_EQ(host.outData().my_version, 0x80001u);
+    EXPECT_EQ(host.outData().out_flags, 0x02008440);
+    EXPECT_EQ(host.outData().out_flags2, 8);
+    ASSERT_NE(host.globalData(), nullptr);
+
+    // The host hands out uncleared memory; the effect clears its 208 bytes.
+    const auto* record = static_cast<const unsigned char*>(host.globalRecord());
+    ASSERT_NE(record, nullptr);
+    for (int i = 0; i < 208; ++i) ASSERT_EQ(record[i], 0) << "byte " << i;
+    EXPECT_EQ(host.stats().handlesAllocated, 1);
+
+    ASSERT_EQ(host.globalSetdown(), PF_Err_NONE);
+    EXPECT_EQ(host.stats().liveHandles, 0);
+    EXPECT_EQ(host.stats().doubleDisposals, 0);
+    EXPECT_EQ(host.stats().foreignHandleCalls, 0);
+}
+
+TEST_F(ReframeAeDoor, RefusedHandleStillReportsVersionAndFlags)
+{
+    host.faults().refuseHandles = true;
+    ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
+    EXPECT_EQ(host.globalData(), nullptr);
+    EXPECT_EQ(host.outData().my_version, 0x80001u);
+    EXPECT_EQ(host.outData().out_flags, 0x02008440);
+    EXPECT_EQ(host.globalSetdown(), PF_Err_NONE);
+    EXPECT_EQ(host.stats().foreignHandleCalls, 0);
+}
+
+TEST_F(ReframeAeDoor, DeclaresTheFourParametersExactly)
+{
+    ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
+    EXPECT_EQ(host.outData().num_params, 5);
+    const auto& params = host.declaredParams();
+    ASSERT_EQ(params.size(), 4u);
+
+    struct Expected {
+        const char* name;
+        PF_ParamType type;
+        A_long id;
+    };
+    const Expected expected[] = {{"FOV", PF_Param_FIX_SLIDER, 1},
+                                 {"Yaw", PF_Param_ANGLE, 2},
+                                 {"Pitch", PF_Param_ANGLE, 3},
+                                 {"Roll", PF_Param_ANGLE, 4}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        const PF_ParamDef& d = params[i].def;
+        EXPECT_EQ(params[i].name, expected[i].name);
+        EXPECT_EQ(d.param_type, expected[i].type);
+        EXPECT_EQ(d.uu.id, expected[i].id);
+        EXPECT_EQ(d.flags, 0);
+        EXPECT_EQ(d.ui_flags, 0);
+        if (d.param_type == PF_Param_ANGLE) {
+            EXPECT_EQ(d.u.ad.value, 0);
+            EXPECT_EQ(d.u.ad.dephault, 0);
+        }
+    }
+    const PF_FixedSliderDef& fov = params[0].def.u.fd;
+    EXPECT_EQ(fov.valid_min, 0);
+    EXPECT_EQ(fov.valid_max, 0x640000);
+    EXPECT_EQ(fov.slider_min, 0);
+    EXPECT_EQ(fov.slider_max, 0x640000);
+    EXPECT_EQ(fov.value, 0x320000);
+    EXPECT_EQ(fov.dephault, 0x320000);
+    EXPECT_EQ(fov.precision, 1);
+    EXPECT_EQ(fov.display_flags, 0);
+    EXPECT_STREQ(fov.value_str, "");
+    EXPECT_STREQ(fov.value_desc, "");
+
+    const PF_CustomUIInfo* ui = host.registeredUi();
+    ASSERT_NE(ui, nullptr);
+    PF_CustomUIInfo expectedUi;
+    std::memset(&expectedUi, 0, sizeof(expectedUi));
+    expectedUi.events = PF_CustomEFlag_COMP | PF_CustomEFlag_LAYER;
+    EXPECT_EQ(std::memcmp(ui, &expectedUi, sizeof(expectedUi)), 0);
+}
+
+TEST_F(ReframeAeDoor, RefusedDeclarationStopsParamsSetup)
+{
+    for (int refused = 0; refused < 4; ++refused) {
+        SCOPED_TRACE(refused);
+        testhost::Host h(kBundle);
+        h.faults().refuseParamAt = refused;
+        h.faults().refuseParamError = PF_Err_OUT_OF_MEMORY;
+        EXPECT_EQ(h.paramsSetup(), PF_Err_OUT_OF_MEMORY);
+        EXPECT_EQ(h.declaredParams().size(), size_t(refused));
+        EXPECT_EQ(h.outData().num_params, 0);
+        EXPECT_EQ(h.registeredUi(), nullptr);
+    }
+}
+
+TEST_F(ReframeAeDoor, RefusedCustomUiIsAnsweredAfterTheParameterCount)
+{
+    host.faults().registerUiError = PF_Err_INTERNAL_STRUCT_DAMAGED;
+    EXPECT_EQ(host.paramsSetup(), PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_EQ(host.outData().num_params, 5);
+    EXPECT_EQ(host.declaredParams().size(), 4u);
+}
+
+TEST_F(ReframeAeDoor, MissingBasicSuiteIsABadCallbackParam)
+{
+    host.faults().nullBasicSuite = true;
+    EXPECT_EQ(host.about(), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(host.globalSetup(), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(host.globalSetdown(), PF_Err_BAD_CALLBACK_PARAM);
+    testhost::World in(8, 4), out(4, 4);
+    EXPECT_EQ(host.render(in, out), PF_Err_BAD_CALLBACK_PARAM);
+}
+
+TEST_F(ReframeAeDoor, MissingSuiteIsABadCallbackParam)
+{
+    struct Case {
+        const char* suite;
+        PF_Cmd cmd;
+    };
+    const Case cases[] = {{"PF ANSI Suite", PF_Cmd_ABOUT},
+                          {"PF Handle Suite", PF_Cmd_GLOBAL_SETUP},
+                          {"PF Iterate8 Suite", PF_Cmd_RENDER}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suite);
+        testhost::Host h(kBundle);
+        ASSERT_EQ(h.paramsSetup(), PF_Err_NONE);
+        h.faults().withheldSuites.insert(c.suite);
+        testhost::World in(8, 4), out(4, 4);
+        EXPECT_EQ(h.command(c.cmd, &in, &out, nullptr), PF_Err_BAD_CALLBACK_PARAM);
+        EXPECT_EQ(h.stats().suitesAcquired, h.stats().suitesReleased);
+    }
+}
+
+TEST_F(ReframeAeDoor, SetdownWithoutAHandleSuiteFailsOnlyWhenThereIsARecord)
+{
+    host.faults().withheldSuites.insert("PF Handle Suite");
+    EXPECT_EQ(host.globalSetdown(), PF_Err_NONE);  // no record: nothing to dispose of
+
+    testhost::Host withRecord(kBundle);
+    ASSERT_EQ(withRecord.globalSetup(), PF_Err_NONE);
+    withRecord.faults().withheldSuites.insert("PF Handle Suite");
+    EXPECT_EQ(withRecord.globalSetdown(), PF_Err_BAD_CALLBACK_PARAM);
+}
+
+TEST_F(ReframeAeDoor, EverySuiteAcquiredInACommandIsReleased)
+{
+    testhost::World in(64, 32), out(16, 16);
+    ASSERT_EQ(host.about(), PF_Err_NONE);
+    ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
+    ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
+    ASSERT_EQ(host.render(in, out), PF_Err_NONE);
+    ASSERT_EQ(host.globalSetdown(), PF_Err_NONE);
+    EXPECT_GT(host.stats().suitesAcquired, 0);
+    EXPECT_EQ(host.stats().suitesAcquired, host.stats().suitesReleased);
+}
+
+// Commands without an action answer 0 and touch nothing, whatever they are
+// given, null records included.
+TEST(ReframeAeUnhandledCommands, AnswerZeroAndTouchNothing)
+{
+    testhost::Bundle bundle(kBundle);
+    const PF_Cmd commands[] = {2, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 23, 24, 100, -1};
+    for (PF_Cmd cmd : commands) {
+        SCOPED_TRACE(cmd);
+        PF_InData in;
+        PF_OutData out;
+        std::memset(&in, 0xAB, sizeof(in));
+        std::memset(&out, 0xCD, sizeof(out));
+        PF_InData inCopy = in;
+        PF_OutData outCopy = out;
+        EXPECT_EQ(bundle.entryPoint()(cmd, &in, &out, nullptr, nullptr, nullptr), PF_Err_NONE);
+        EXPECT_EQ(std::memcmp(&in, &inCopy, sizeof(in)), 0);
+        EXPECT_EQ(std::memcmp(&out, &outCopy, sizeof(out)), 0);
+        EXPECT_EQ(bundle.entryPoint()(cmd, nullptr, nullptr, nullptr, nullptr, nullptr), PF_Err_NONE);
+    }
+}
+
+// Null records from a host get an error code, never a crash or an exception.
+TEST(ReframeAeBadHost, NullRecordsAreErrorsNotCrashes)
+{
+    testhost::Bundle bundle(kBundle);
+    const PF_Cmd commands[] = {PF_Cmd_ABOUT, PF_Cmd_GLOBAL_SETUP, PF_Cmd_GLOBAL_SETDOWN, PF_Cmd_PARAMS_SETUP,
+                               PF_Cmd_RENDER};
+    for (PF_Cmd cmd : commands) {
+        SCOPED_TRACE(cmd);
+        EXPECT_EQ(bundle.entryPoint()(cmd, nullptr, nullptr, nullptr, nullptr, nullptr), PF_Err_BAD_CALLBACK_PARAM);
+    }
+}
+
+TEST_F(ReframeAeDoor, RenderWithMissingRecordsIsAnError)
+{
+    ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
+    testhost::World in(8, 4);
+    EXPECT_EQ(host.command(PF_Cmd_RENDER, &in, nullptr, nullptr), PF_Err_BAD_CALLBACK_PARAM);
+}
+
+// The bundle exports its entry point and nothing else.
+TEST(ReframeAeBundle, ExportsOnlyTheEntryPoint)
+{
+    const std::string cmd = std::string("nm -D --defined-only ") + kBundle;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::string symbols;
+    char line[512];
+    while (fgets(line, sizeof(line), pipe.get())) {
+        const char* name = std::strrchr(line, ' ');
+        symbols += std::string(name ? name + 1 : line);
+    }
+    EXPECT_EQ(symbols, "EntryPointFunc\n");
+}
+
+}  // namespace

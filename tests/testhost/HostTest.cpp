@@ -1,0 +1,122 @@
+// The test host's own services: iteration, handles, parameters.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "AE_EffectSuites.h"
+#include "testhost/Host.h"
+
+namespace {
+
+struct Visits {
+    std::mutex m;
+    std::condition_variable arrived;
+    std::vector<int> counts;
+    std::set<std::thread::id> threads;
+    int width = 0;
+};
+
+// Counts visits. The first call of each thread waits (boundedly) for a
+// second thread to arrive, so that the test sees concurrent calls even when
+// one worker could otherwise finish the whole area alone.
+PF_Err CountVisit(void* refcon, A_long x, A_long y, PF_Pixel* in, PF_Pixel* out)
+{
+    Visits& v = *static_cast<Visits*>(refcon);
+    std::unique_lock<std::mutex> lock(v.m);
+    ++v.counts[y * v.width + x];
+    if (v.threads.insert(std::this_thread::get_id()).second) {
+        v.arrived.notify_all();
+        v.arrived.wait_for(lock, std::chrono::seconds(30), [&] { return v.threads.size() >= 2; });
+    }
+    out->red = in->red;
+    return PF_Err_NONE;
+}
+
+PF_Err FailAtTen(void*, A_long x, A_long y, PF_Pixel*, PF_Pixel*) { return (x == 10 && y == 10) ? 42 : 0; }
+
+class HostTest : public ::testing::Test {
+protected:
+    testhost::Host host{EQUI_REFRAME_AE_BUNDLE};
+};
+
+TEST_F(HostTest, IterateVisitsEachPixelOfTheAreaOnceFromSeveralThreads)
+{
+    testhost::World src(64, 48), dst(64, 48);
+    src.fill(PF_Pixel{255, 77, 0, 0});
+    Visits v;
+    v.width = 64;
+    v.counts.assign(64 * 48, 0);
+    host.setThreads(4);
+    const PF_Rect area = {3, 2, 60, 47};
+    ASSERT_EQ(host.iterate(nullptr, 0, 45, src.def(), &area, &v, CountVisit, dst.def()), PF_Err_NONE);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool inside = x >= 3 && x < 60 && y >= 2 && y < 47;
+            ASSERT_EQ(v.counts[y * 64 + x], inside ? 1 : 0) << x << ", " << y;
+            ASSERT_EQ(dst.at(x, y).red, inside ? 77 : 0);
+        }
+    EXPECT_GT(v.threads.size(), 1u);
+    EXPECT_EQ(host.stats().lastProgressDone, 45);
+    EXPECT_EQ(host.stats().lastProgressFinal, 45);
+}
+
+TEST_F(HostTest, IterateStopsAtTheFirstErrorAndClipsTheArea)
+{
+    testhost::World dst(32, 32);
+    const PF_Rect huge = {-100, -100, 1000, 1000};
+    EXPECT_EQ(host.iterate(nullptr, 0, 32, nullptr, &huge, nullptr, FailAtTen, dst.def()), 42);
+    EXPECT_EQ(host.iterate(nullptr, 0, 32, nullptr, nullptr, nullptr, nullptr, dst.def()), PF_Err_BAD_CALLBACK_PARAM);
+}
+
+TEST_F(HostTest, HandlesAreTrackedAndMisuseIsCounted)
+{
+    PF_Handle h = host.newHandle(16);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(host.lockHandle(h), *h);
+    EXPECT_EQ(host.handleSize(h), 16u);
+    host.disposeHandle(h);
+    host.disposeHandle(h);
+    EXPECT_EQ(host.stats().doubleDisposals, 1);
+    EXPECT_EQ(host.lockHandle(h), nullptr);
+    int notAHandle = 0;
+    host.disposeHandle(reinterpret_cast<PF_Handle>(&notAHandle));
+    EXPECT_EQ(host.stats().foreignHandleCalls, 2);
+    EXPECT_EQ(host.stats().liveHandles, 0);
+
+    host.faults().refuseHandles = true;
+    EXPECT_EQ(host.newHandle(8), nullptr);
+}
+
+TEST_F(HostTest, SuitesAreServedByNameAndVersionAndCanBeWithheld)
+{
+    const void* suite = nullptr;
+    EXPECT_EQ(host.acquireSuite(kPFHandleSuite, 2, &suite), 0);
+    EXPECT_NE(suite, nullptr);
+    EXPECT_NE(host.acquireSuite(kPFHandleSuite, 1, &suite), 0);
+    EXPECT_EQ(suite, nullptr);
+    host.faults().withheldSuites.insert(kPFANSISuite);
+    EXPECT_NE(host.acquireSuite(kPFANSISuite, 1, &suite), 0);
+    EXPECT_EQ(host.stats().suitesRefused, 2);
+}
+
+TEST_F(HostTest, ParameterValuesAreStoredInTheirUnits)
+{
+    ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
+    host.setParam("FOV", 12.5);
+    host.setParam("Yaw", -370.25);
+    EXPECT_EQ(host.paramRecord(host.paramIndex("FOV")).u.fd.value, 12 * 65536 + 32768);
+    EXPECT_EQ(host.paramRecord(host.paramIndex("Yaw")).u.ad.value, -(370 * 65536 + 16384));
+    EXPECT_DOUBLE_EQ(host.param("Yaw"), -370.25);
+    EXPECT_THROW(host.setParam("Nope", 1), std::invalid_argument);
+    EXPECT_THROW(host.setParam("Yaw", 1e9), std::out_of_range);
+}
+
+}  // namespace
