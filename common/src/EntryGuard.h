@@ -7,6 +7,9 @@
 
 #include "AE_Effect.h"
 
+// Marks a host entry point: C linkage and the only symbols a bundle exports.
+#define EQUI_PLUGIN_ENTRY extern "C" __attribute__((visibility("default")))
+
 // Runs `command` and turns whatever it throws into a host error code: a
 // thrown PF_Err is returned as it is, memory exhaustion as
 // PF_Err_OUT_OF_MEMORY, anything else (an OpenCL failure, a library refusal)

@@ -22,8 +22,6 @@
 #include <geometry/ProjectionEqui.h>
 #include <geometry/QuatInterpolation.h>
 
-#define EQUI_ENTRY extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 // Parameter indices; 0 is the input layer.
@@ -159,7 +157,7 @@ PF_Err Dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDe
 // count only on the layer.
 const DragVariant g_dragVariant = {kParamYaw, kParamPitch, kParamRoll, true};
 
-EQUI_ENTRY PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+EQUI_PLUGIN_ENTRY PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                                  PF_LayerDef* output, void* extra)
 {
     return RunGuarded([&] { return Dispatch(cmd, in_data, out_data, params, output, extra); });
