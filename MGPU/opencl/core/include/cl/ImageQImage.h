@@ -1,0 +1,45 @@
+#pragma once
+
+// Conversions between device images and QImage. They live in their own
+// library (MOpenCLQImage) so that the plug-ins, which never call them, do not
+// depend on QtGui.
+
+#include <QImage>
+#include <QSharedPointer>
+
+#include <boost/compute/image/image_format.hpp>
+
+#include <cl/Image.h>
+#include <cl/Image_buffer.h>
+#include <cl/WaitList.h>
+
+namespace cl {
+
+class Queue;
+
+// The QImage format of an OpenCL format, or QImage::Format_Invalid. Only the
+// 8-bit channel types have one.
+QImage::Format convertImageFormat(boost::compute::image_format const& format);
+// The OpenCL format of a QImage format; std::runtime_error when none exists.
+// Not the inverse of the above: Format_RGB32 gives (BGRA, UNORM_INT8), which
+// comes back as Format_ARGB32.
+boost::compute::image_format convertImageFormat(QImage::Format const& format);
+
+// An image of `format` holding the pixels of `image` (converted to the
+// matching QImage format first when needed). std::runtime_error when the
+// context does not support the format or it has no QImage equivalent.
+QSharedPointer<Image> createImageFromQImage(Queue& queue, QImage const& image,
+                                            boost::compute::image_format const& format,
+                                            cl_mem_flags flags);
+
+// The image's pixels as a QImage of the wanted format; a null QImage for a
+// kind this build cannot read.
+QImage toQImage(Queue& queue, QSharedPointer<Image> image, QImage::Format format,
+                WaitList const& waitList);
+
+// Replaces `target` by a QImage of the image's size and matching format and
+// reads the whole buffer into it in one piece: right only when rowPitch
+// equals the QImage's bytes per line (true for the default pitch).
+void toQImage(Queue& queue, Image_buffer const& image, QImage& target, WaitList const& waitList);
+
+} // namespace cl

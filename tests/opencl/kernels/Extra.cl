@@ -1,0 +1,4 @@
+kernel void Extra(global int* out)
+{
+    out[0] = 2;
+}

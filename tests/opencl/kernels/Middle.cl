@@ -1,0 +1,2 @@
+#include "../testkernels/Leaf.cl"
+middle line

@@ -1,0 +1,4 @@
+top line
+#include "../testkernels/Middle.cl"
+#include "./testkernels/Leaf.cl"
+end line

@@ -1,0 +1,5 @@
+// VALUE comes from the build options.
+kernel void Value(global int* out)
+{
+    out[0] = VALUE;
+}
