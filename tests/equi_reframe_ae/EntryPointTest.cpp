@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <QFile>
+
 #include "testhost/Host.h"
 
 namespace {
@@ -220,6 +222,21 @@ TEST_F(ReframeAeDoor, RenderWithMissingRecordsIsAnError)
     ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
     testhost::World in(8, 4);
     EXPECT_EQ(host.command(PF_Cmd_RENDER, &in, nullptr, nullptr), PF_Err_BAD_CALLBACK_PARAM);
+}
+
+// The bundle carries the OpenCL kernel sources: they are registered with Qt
+// while it is loaded and gone once it is unloaded.
+TEST(ReframeAeBundle, KernelSourcesAreRegisteredWhileLoaded)
+{
+    const QString source = QStringLiteral(":/kernels/KernelEquiReframe.cl");
+    ASSERT_FALSE(QFile::exists(source));
+    {
+        testhost::Bundle bundle(kBundle);
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("EquiReframe"));
+    }
+    EXPECT_FALSE(QFile::exists(source));
 }
 
 // The bundle exports its entry point and nothing else.
