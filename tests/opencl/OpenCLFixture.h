@@ -13,6 +13,14 @@
 //   where a queue exists.
 // - clCreateCommandQueue accepts a device that is not in the context (a
 //   sibling sub-device), so that refusal is not tested.
+// - A launch keeps its kernel (and so the program) referenced for a moment
+//   after it completes, and clBuildProgram refuses a program that still has
+//   a kernel attached (CL_INVALID_OPERATION). A test that builds a program
+//   again after running one of its kernels first waits for the program's
+//   reference count to come back.
+// - Compiling a kernel that chooses between two image-object reads with
+//   different samplers (one ternary) crashes PoCL's LLVM passes; the reader
+//   probes have one kernel per reader.
 
 #include <string>
 #include <vector>

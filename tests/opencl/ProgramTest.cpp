@@ -1,4 +1,6 @@
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -172,6 +174,18 @@ protected:
         queue.queue.enqueue_read_buffer(out, 0, sizeof result, &result);
         return result;
     }
+
+    // Waits (a bounded while) until the test's own reference is the only one
+    // left on the program, so that no kernel of a finished launch is still
+    // attached to it when it is built again (see the fixture's quirks).
+    void waitForKernelsReleased(const cl::Program& program)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            if (program.program.get_info<cl_uint>(CL_PROGRAM_REFERENCE_COUNT) == 1)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 };
 
 TEST_F(ClProgram, SourceProgramIsCreatedUnbuiltAndBuiltWithOptions)
@@ -183,6 +197,7 @@ TEST_F(ClProgram, SourceProgramIsCreatedUnbuiltAndBuiltWithOptions)
     program->build(QStringLiteral("-D VALUE=7"));
     EXPECT_EQ(runIntKernel(boost::compute::kernel(program->program, "Value")), 7);
     // Building again replaces the first build.
+    waitForKernelsReleased(*program);
     program->build(QStringLiteral("-D VALUE=9"));
     EXPECT_EQ(runIntKernel(boost::compute::kernel(program->program, "Value")), 9);
 }

@@ -13,21 +13,14 @@
 // the projection and the clamps, where the picture's border is transparent:
 // columns 0, W - 1 and W and rows 0 and H (row H - 1 is drawn).
 //
-// Pixel format (buffer macro): BUFFER_4U8 reads 8-bit RGBA with the nearest
-// pixel; BUFFER_4F32 (the default) reads float RGBA bilinearly, or half-float
-// RGBA when in16f is nonzero, and then also stores halves (rounded toward
-// zero). Transparent is stored as zero bytes, floats or halves.
+// Pixel format (buffer macro, see KernelProjections.cl): BUFFER_4U8 reads
+// 8-bit RGBA with the nearest pixel; BUFFER_4F32 (the default) reads float
+// RGBA bilinearly, or half-float RGBA when in16f is nonzero, and then also
+// stores halves (rounded toward zero). Transparent is stored as zero bytes,
+// floats or halves.
 
 #ifndef KERNEL_NAME
 #define KERNEL_NAME Equi2DMapping
-#endif
-
-#ifdef BUFFER_4U8
-#define EQUI_INPUT_IMAGE image2d_4u8
-#define EQUI_OUTPUT_PIXEL uchar4
-#else
-#define EQUI_INPUT_IMAGE image2d_4f32
-#define EQUI_OUTPUT_PIXEL float4
 #endif
 
 kernel void KERNEL_NAME(EQUI_INPUT_IMAGE inputImage, uint4 inSize,
@@ -47,21 +40,15 @@ kernel void KERNEL_NAME(EQUI_INPUT_IMAGE inputImage, uint4 inSize,
 
     float xn = x;
     float yn = y;
-    float theta;
-    float phi;
-    float4 direction;
     Normalize(&xn, &yn, outSize);
-    XYToThetaPhi(xn, yn, scale, distance, fov, &theta, &phi);
-    ThetaPhiToCartesian(&direction, theta, phi);
-    Transform(&direction, rotMatRowVec1, rotMatRowVec2, rotMatRowVec3);
-    CartesianToThetaPhi(direction, &theta, &phi);
-    ThetaPhiToXY(&xn, &yn, theta, phi, fov);
+    RemapToSource(&xn, &yn, rotMatRowVec1, rotMatRowVec2, rotMatRowVec3, scale, distance, fov);
 
-    // Aspect ratio: a wide picture stretches y (aspectRatioY > 1), a tall one
-    // x; the other factor is exactly 1 and leaves its coordinate unchanged,
-    // so both lines run unconditionally.
-    xn = aspectRatioX * xn - (aspectRatioX - 1.f) * 0.5f;
-    yn = aspectRatioY * yn - (aspectRatioY - 1.f) * 0.5f;
+    // Keep the picture's aspect ratio inside the square view: a wide picture
+    // fills a horizontal band (y stretched), a tall one a vertical band.
+    if (aspectRatio > 1.f)
+        yn = aspectRatioY * yn - (aspectRatioY - 1.f) * 0.5f;
+    if (aspectRatio < 1.f)
+        xn = aspectRatioX * xn - (aspectRatioX - 1.f) * 0.5f;
 
     // Clamp onto the picture. fmin and fmax (rather than comparisons) also
     // send a NaN position (fov = 0 makes the projection 0 * infinity) to the
@@ -74,23 +61,5 @@ kernel void KERNEL_NAME(EQUI_INPUT_IMAGE inputImage, uint4 inSize,
     const int row = (int)yn;
     const int width = (int)inSize.x;
     const bool transparent = column == 0 || column == width || column == width - 1 || row == 0 || row == (int)inSize.y;
-
-    const int outIndex = y * (int)outSize.z + x;
-#ifdef BUFFER_4U8
-    uchar4 value = (uchar4)(0);
-    if (!transparent)
-        value = convert_uchar4(read_imagef_none_nearest_4u8(inputImage, xn, yn, inSize) * (255.0f / IMAGE_U8_FULL_SCALE));
-    outputImage[outIndex] = value;
-#else
-    float4 value = (float4)(0.0f);
-    if (in16f) {
-        if (!transparent)
-            value = read_imagef_bilinear_4f16(AS_IMAGE2D_4F16(inputImage), xn, yn, inSize);
-        vstore_half4_rtz(value, outIndex, (global half*)outputImage);
-    } else {
-        if (!transparent)
-            value = read_imagef_bilinear_4f32(inputImage, xn, yn, inSize);
-        outputImage[outIndex] = value;
-    }
-#endif
+    SampleStore(inputImage, inSize, xn, yn, transparent, outputImage, y * (int)outSize.z + x, in16f);
 }

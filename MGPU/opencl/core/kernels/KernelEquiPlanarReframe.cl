@@ -29,27 +29,8 @@ kernel void KERNEL_NAME(image2d_4f32 inputImage, uint4 inSize,
 
     float xn = x;
     float yn = y;
-    float cropx;
-    float cropy;
-    float cropWidth;
-    float cropHeight;
-    float theta;
-    float phi;
-    float4 direction;
-    Normalize(&xn, &yn, outSize);
-    SetInCrop(&cropx, &cropy, &cropWidth, &cropHeight, outSize, fov);
-    Crop(&xn, &yn, cropx, cropy, cropWidth, cropHeight);
-    XYToThetaPhi(xn, yn, scale, distance, fov, &theta, &phi);
-    ThetaPhiToCartesian(&direction, theta, phi);
-    Transform(&direction, rotMatRowVec1, rotMatRowVec2, rotMatRowVec3);
-    CartesianToThetaPhi(direction, &theta, &phi);
-    ThetaPhiToXY(&xn, &yn, theta, phi, fov);
+    NormalizeInCrop(&xn, &yn, outSize, fov);
+    RemapToSource(&xn, &yn, rotMatRowVec1, rotMatRowVec2, rotMatRowVec3, scale, distance, fov);
     XYNormToScreen(&xn, &yn, inSize);
-
-    const int outIndex = y * (int)outSize.z + x;
-    if (in16f)
-        vstore_half4_rtz(read_imagef_bilinear_4f16(AS_IMAGE2D_4F16(inputImage), xn, yn, inSize), outIndex,
-                         (global half*)outputImage);
-    else
-        outputImage[outIndex] = read_imagef_bilinear_4f32(inputImage, xn, yn, inSize);
+    SampleStore4f32(inputImage, inSize, xn, yn, false, outputImage, y * (int)outSize.z + x, in16f);
 }

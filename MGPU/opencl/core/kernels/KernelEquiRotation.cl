@@ -8,21 +8,13 @@
 // direction is turned by the rotation rows and the input is sampled where
 // the turned direction lands.
 //
-// Pixel format (buffer macro): BUFFER_4U8 reads 8-bit RGBA with the nearest
-// pixel; BUFFER_4F32 (the default) reads float RGBA bilinearly, or half-float
-// RGBA when in16f is nonzero, and then also stores halves (rounded toward
-// zero).
+// Pixel format (buffer macro, see KernelProjections.cl): BUFFER_4U8 reads
+// 8-bit RGBA with the nearest pixel; BUFFER_4F32 (the default) reads float
+// RGBA bilinearly, or half-float RGBA when in16f is nonzero, and then also
+// stores halves (rounded toward zero).
 
 #ifndef KERNEL_NAME
 #define KERNEL_NAME EquiRotate
-#endif
-
-#ifdef BUFFER_4U8
-#define EQUI_INPUT_IMAGE image2d_4u8
-#define EQUI_OUTPUT_PIXEL uchar4
-#else
-#define EQUI_INPUT_IMAGE image2d_4f32
-#define EQUI_OUTPUT_PIXEL float4
 #endif
 
 kernel void KERNEL_NAME(EQUI_INPUT_IMAGE inputImage, uint4 inSize,
@@ -39,28 +31,8 @@ kernel void KERNEL_NAME(EQUI_INPUT_IMAGE inputImage, uint4 inSize,
 
     float xn = x;
     float yn = y;
-    float theta;
-    float phi;
-    float4 direction;
     Normalize(&xn, &yn, inSize);
-    XYToThetaPhi(xn, yn, 0.0f, 0.0f, 0.0f, &theta, &phi);
-    ThetaPhiToCartesian(&direction, theta, phi);
-    Transform(&direction, rotMatRowVec1, rotMatRowVec2, rotMatRowVec3);
-    CartesianToThetaPhi(direction, &theta, &phi);
-    ThetaPhiToXY(&xn, &yn, theta, phi, 0.0f);
+    RemapToSource(&xn, &yn, rotMatRowVec1, rotMatRowVec2, rotMatRowVec3, 0.0f, 0.0f, 0.0f);
     XYNormToScreen(&xn, &yn, inSize);
-
-    const int outIndex = y * (int)outSize.z + x;
-#ifdef BUFFER_4U8
-    // xn = W wraps to column 0; yn reaches H only at the bottom pole, where
-    // the last row is read.
-    const float4 value = read_imagef_none_nearest_4u8(inputImage, xn, fmin(yn, (float)inSize.y - 1.0f), inSize);
-    outputImage[outIndex] = convert_uchar4(value * (255.0f / IMAGE_U8_FULL_SCALE));
-#else
-    if (in16f)
-        vstore_half4_rtz(read_imagef_bilinear_4f16(AS_IMAGE2D_4F16(inputImage), xn, yn, inSize), outIndex,
-                         (global half*)outputImage);
-    else
-        outputImage[outIndex] = read_imagef_bilinear_4f32(inputImage, xn, yn, inSize);
-#endif
+    SampleStore(inputImage, inSize, xn, yn, false, outputImage, y * (int)outSize.z + x, in16f);
 }

@@ -207,4 +207,92 @@ inline void SetInCrop(float* cropx, float* cropy, float* cropWidth, float* cropH
 #endif
 }
 
+// What the projection kernels share around the functions above.
+
+// Pixel index (x, y) to the normalised position on the grid projection's
+// plane: the pixel centre, then the crop rectangle of the grid projection.
+inline void NormalizeInCrop(float* xn, float* yn, uint4 outSize, float fov)
+{
+    float cropx;
+    float cropy;
+    float cropWidth;
+    float cropHeight;
+    Normalize(xn, yn, outSize);
+    SetInCrop(&cropx, &cropy, &cropWidth, &cropHeight, outSize, fov);
+    Crop(xn, yn, cropx, cropy, cropWidth, cropHeight);
+}
+
+// Normalised grid position to the normalised position in the frame read:
+// the grid projection's inverse, the direction turned by the rotation rows,
+// the source projection. scale and distance are read by IN_PROJ_NIVRA only,
+// fov by the PLANAR and FISHEYE projections only.
+inline void RemapToSource(float* xn, float* yn, float4 rotMatRowVec1, float4 rotMatRowVec2,
+                          float4 rotMatRowVec3, float scale, float distance, float fov)
+{
+    float theta;
+    float phi;
+    float4 direction;
+    XYToThetaPhi(*xn, *yn, scale, distance, fov, &theta, &phi);
+    ThetaPhiToCartesian(&direction, theta, phi);
+    Transform(&direction, rotMatRowVec1, rotMatRowVec2, rotMatRowVec3);
+    CartesianToThetaPhi(direction, &theta, &phi);
+    ThetaPhiToXY(xn, yn, theta, phi, fov);
+}
+
+// Float frames: a bilinear read at (xs, ys) in the input's pixels, or zero
+// when transparent, stored as output element outIndex. With in16f both
+// frames hold half floats: the input is read as halves through the same
+// pointer, and the value is stored as four halves rounded toward zero.
+inline void SampleStore4f32(image2d_4f32 inputImage, uint4 inSize, float xs, float ys, bool transparent,
+                            global float4* outputImage, int outIndex, int in16f)
+{
+    float4 value = (float4)(0.0f);
+    if (in16f) {
+        if (!transparent)
+            value = read_imagef_bilinear_4f16(AS_IMAGE2D_4F16(inputImage), xs, ys, inSize);
+        vstore_half4_rtz(value, outIndex, (global half*)outputImage);
+    } else {
+        if (!transparent)
+            value = read_imagef_bilinear_4f32(inputImage, xs, ys, inSize);
+        outputImage[outIndex] = value;
+    }
+}
+
+// Pixel format of the frames of EquiRotate, EquiReframe and Equi2DMapping,
+// chosen by the buffer macro (BUFFER_4U8 first; BUFFER_4F32 and no macro
+// both give floats):
+// - BUFFER_4U8: 8-bit RGBA, nearest read, 8-bit store (in16f is ignored);
+// - otherwise float RGBA, bilinear read, float store, or half-float RGBA
+//   when in16f is nonzero.
+#ifdef BUFFER_4U8
+#define EQUI_INPUT_IMAGE image2d_4u8
+#define EQUI_OUTPUT_PIXEL uchar4
+#else
+#define EQUI_INPUT_IMAGE image2d_4f32
+#define EQUI_OUTPUT_PIXEL float4
+#endif
+
+// Reads the input at the source position (xs, ys), in its pixels, and
+// stores the value as output element outIndex (y * outSize.z + x); a
+// transparent pixel stores zero bytes, floats or halves.
+inline void SampleStore(EQUI_INPUT_IMAGE inputImage, uint4 inSize, float xs, float ys, bool transparent,
+                        global EQUI_OUTPUT_PIXEL* outputImage, int outIndex, int in16f)
+{
+#ifdef BUFFER_4U8
+    uchar4 value = (uchar4)(0);
+    if (!transparent) {
+        // IMAGE_LOOP_OVER_X wraps xs = W to column 0. ys reaches H only for
+        // a direction exactly at the bottom pole, where the last row is read.
+        const float row = fmin(ys, (float)inSize.y - 1.0f);
+        // Buffer reads are 0..255 already, image-object reads 0..1; the
+        // conversion truncates whole numbers exactly.
+        value = convert_uchar4(read_imagef_none_nearest_4u8(inputImage, xs, row, inSize) *
+                               (255.0f / IMAGE_U8_FULL_SCALE));
+    }
+    outputImage[outIndex] = value;
+#else
+    SampleStore4f32(inputImage, inSize, xs, ys, transparent, outputImage, outIndex, in16f);
+#endif
+}
+
 #endif // KERNEL_PROJECTIONS_CL
