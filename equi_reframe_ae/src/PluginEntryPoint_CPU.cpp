@@ -1,6 +1,7 @@
 // Entry point of equi_reframe_ae: a flat perspective view ("FOV", "Yaw",
-// "Pitch", "Roll") of an equirectangular layer, rendered through the host's
-// 8-bit per-pixel iteration.
+// "Pitch", "Roll") of an equirectangular layer, rendered with OpenCL when
+// global setup found a GPU, else through the host's 8-bit per-pixel
+// iteration.
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "CommonCommands.h"
 #include "EntryGuard.h"
 #include "EventHandling.h"
+#include "GPUContextAE.h"
 #include "Renderer.h"
 
 #include <geometry/EquiRemaper.h>
@@ -39,6 +41,9 @@ PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_
 {
     if (!in_data || !in_data->pica_basicP) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
     if (!out_data) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+    // Without a GPU every render takes the CPU road.
+    GPUContext.InitGPU();
+    if (GPUContext.gpuAvailable) GPUContext.initKernelEquiReframe(cl::KernelEquiReframe::BUFFER_4U8);
     AllocateGlobalDragState(in_data, out_data);
     out_data->my_version = kVersion;
     out_data->out_flags = kOutFlags;
@@ -105,6 +110,11 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     // R = Rz(e0)·Ry(e1)·Rx(e2): e2 is the yaw, e1 the pitch, e0 the roll.
     Eigen::Vector3d e = rotation.eulerAngles(2, 1, 0);
     const double p = PerspectiveParameter(params[kParamFov]);
+
+    // The host serialises the renders of this effect, so two GPU renders
+    // never bind or enqueue on the shared kernel and queue at once.
+    if (GPUContext.gpuAvailable && GPUContext.reframeKernel)
+        return RenderReframeOnGpu(GPUContext, in_data, input, output, rotation, p);
 
     // View in general perspective over the equirectangular source; the
     // remapper owns and deletes both projections.

@@ -1,0 +1,225 @@
+// The OpenCL state and GPU road of equi_reframe_ae, on the PoCL CPU device
+// standing in for a GPU (the machines running these tests have none), with
+// the CPU road of the real bundle as the reference.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include <Eigen/Geometry>
+
+#include <cl/Context.h>
+#include <cl/Device.h>
+#include <cl/Queue.h>
+
+#include "AE_EffectCB.h"
+#include "GPUContextAE.h"
+#include "testhost/Host.h"
+#include "testhost/World.h"
+
+namespace {
+
+constexpr double kDeg = 3.141592653589793 / 180;
+
+// Input whose pixels encode their own position: red = column, green = 2·row.
+testhost::World PositionCodedInput()
+{
+    testhost::World w(256, 128);
+    for (int y = 0; y < w.height(); ++y)
+        for (int x = 0; x < w.width(); ++x)
+            w.at(x, y) = PF_Pixel{255, static_cast<A_u_char>(x), static_cast<A_u_char>(2 * y), 0};
+    return w;
+}
+
+PF_Err PixelData8(PF_EffectWorld* world, PF_PixelPtr, PF_Pixel8** pixels)
+{
+    *pixels = world->data;
+    return PF_Err_NONE;
+}
+
+PF_Err RefusePixelData8(PF_EffectWorld*, PF_PixelPtr, PF_Pixel8**) { return PF_Err_INVALID_CALLBACK; }
+
+Eigen::Matrix3d Rotation(double yawDeg, double pitchDeg, double rollDeg)
+{
+    return (Eigen::AngleAxisd(rollDeg * kDeg, Eigen::Vector3d::UnitZ()) *
+            Eigen::AngleAxisd(pitchDeg * kDeg, Eigen::Vector3d::UnitY()) *
+            Eigen::AngleAxisd(yawDeg * kDeg, Eigen::Vector3d::UnitX()))
+        .toRotationMatrix();
+}
+
+// A GPU context built by hand on the PoCL device, as InitGPU builds one on a GPU.
+class GpuRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::vector<cl::Device> cpus = cl::cpuDevices();
+        ASSERT_FALSE(cpus.empty()) << "no OpenCL CPU device (PoCL) found";
+        cl::forceImageImplementation(cl::Image::BUFFER);
+        gpu.device = new cl::Device(cpus.front());
+        gpu.context = new cl::Context(*gpu.device, false);
+        gpu.queue = new cl::Queue(*gpu.context, *gpu.device);
+        gpu.gpuAvailable = true;
+        gpu.initKernelEquiReframe(cl::KernelEquiReframe::BUFFER_4U8);
+
+        std::memset(&utils, 0, sizeof(utils));
+        utils.get_pixel_data8 = PixelData8;
+        std::memset(&inData, 0, sizeof(inData));
+        inData.utils = &utils;
+    }
+
+    GPUContextAE gpu;
+    PF_UtilCallbacks utils;
+    PF_InData inData;
+};
+
+// The direction a position-coded pixel shows (down, right, forward).
+Eigen::Vector3d DecodedDirection(const PF_Pixel& p, const testhost::World& input)
+{
+    const double pi = 3.141592653589793;
+    const double theta = (p.red / double(input.width() - 1) * 2 - 1) * pi;
+    const double phi = pi / 2 - pi * (p.green / 2.0) / (input.height() - 1);
+    return {-std::sin(phi), std::sin(theta) * std::cos(phi), std::cos(theta) * std::cos(phi)};
+}
+
+// Same frame through both roads, compared by the directions the pixels show.
+// The GPU road reads the nearest pixel at pixel centres ((i + 0.5) / n), the
+// CPU road interpolates between corner pixels (i / (n - 1)): the two place a
+// view pixel up to half a view pixel apart toward the edges, and the nearest
+// read adds up to half an input pixel (0.7 degrees). The tolerance is three
+// quarters of the mean angle a view pixel spans plus that half input pixel;
+// a wrong rotation, projection parameter or crop is off by far more.
+TEST_F(GpuRoad, MatchesTheCpuRoadOfTheBundle)
+{
+    struct Case {
+        double fov, yaw, pitch, roll;
+        int width, height;
+    };
+    const Case cases[] = {{50, 0, 0, 0, 64, 64}, {50, 40, -15, 10, 80, 45}, {30, -120, 30, 0, 60, 60},
+                          {75, 10, 0, -20, 45, 80}};
+    testhost::World input = PositionCodedInput();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "fov " << c.fov << " yaw " << c.yaw << " pitch " << c.pitch);
+        testhost::Host host(EQUI_REFRAME_AE_BUNDLE);
+        ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
+        ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
+        host.setParam("FOV", c.fov);
+        host.setParam("Yaw", c.yaw);
+        host.setParam("Pitch", c.pitch);
+        host.setParam("Roll", c.roll);
+        testhost::World cpu(c.width, c.height);
+        ASSERT_EQ(host.render(input, cpu), PF_Err_NONE);
+
+        testhost::World out(c.width, c.height);
+        const double p = std::max(0.05, std::min(0.95, c.fov / 100));
+        const double viewPixel = 2 * p * 180 / (std::min(c.width, c.height) - 1);
+        const double tolerance = (0.75 * viewPixel + 0.7) * kDeg;
+        ASSERT_EQ(RenderReframeOnGpu(gpu, &inData, input.def(), out.def(), Rotation(c.yaw, c.pitch, c.roll), p),
+                  PF_Err_NONE);
+
+        double worst = 0;
+        std::string at;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const PF_Pixel& g = out.at(x, y);
+                const PF_Pixel& r = cpu.at(x, y);
+                EXPECT_EQ(g.alpha, 255);
+                // Leave out the seam, where the CPU road's bilinear sample
+                // blends the column codes 255 and 0.
+                if (r.red < 4 || r.red > 251) continue;
+                const double d = std::acos(std::min(1.0, DecodedDirection(g, input).dot(DecodedDirection(r, input))));
+                if (d > worst) {
+                    worst = d;
+                    at = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): GPU " +
+                         std::to_string(g.red) + "/" + std::to_string(g.green) + ", CPU " + std::to_string(r.red) +
+                         "/" + std::to_string(r.green);
+                }
+            }
+        }
+        EXPECT_LE(worst, tolerance) << at << " (" << worst / kDeg << " degrees)";
+        EXPECT_EQ(host.globalSetdown(), PF_Err_NONE);
+    }
+}
+
+// The destination is the output world itself: its size and row pitch, so
+// every pixel is rendered and the bytes beyond each row stay as they were,
+// whether the output is smaller or larger than the input.
+TEST_F(GpuRoad, RendersTheWholeOutputAndNothingBeyondIt)
+{
+    testhost::World input = PositionCodedInput();
+    const int sizes[][2] = {{256, 128}, {40, 30}, {300, 200}, {1, 1}, {129, 3}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size[0] << "x" << size[1]);
+        testhost::World out(size[0], size[1], 12);
+        // Fill every byte, padding included, with a sentinel.
+        for (int y = 0; y < out.height(); ++y)
+            std::memset(reinterpret_cast<char*>(out.def()->data) + y * out.rowbytes(), 0x5A, out.rowbytes());
+        ASSERT_EQ(RenderReframeOnGpu(gpu, &inData, input.def(), out.def(), Eigen::Matrix3d::Identity(), 0.5),
+                  PF_Err_NONE);
+        for (int y = 0; y < out.height(); ++y) {
+            const unsigned char* row = reinterpret_cast<const unsigned char*>(out.def()->data) + y * out.rowbytes();
+            for (int x = 0; x < out.width(); ++x) EXPECT_EQ(row[4 * x], 255) << x << ", " << y;  // opaque
+            for (int b = 4 * out.width(); b < out.rowbytes(); ++b) EXPECT_EQ(row[b], 0x5A);
+        }
+    }
+}
+
+TEST_F(GpuRoad, AHostThatCannotGivePixelAddressesGetsItsErrorBack)
+{
+    testhost::World input = PositionCodedInput(), out(16, 16);
+    out.fill(PF_Pixel{7, 7, 7, 7});
+    utils.get_pixel_data8 = RefusePixelData8;
+    EXPECT_EQ(RenderReframeOnGpu(gpu, &inData, input.def(), out.def(), Eigen::Matrix3d::Identity(), 0.5),
+              PF_Err_INVALID_CALLBACK);
+    EXPECT_EQ(out.at(8, 8).red, 7);
+}
+
+TEST_F(GpuRoad, RebuildingAKernelReplacesTheOldOne)
+{
+    const cl::KernelEquiReframe* first = gpu.reframeKernel;
+    ASSERT_NE(first, nullptr);
+    gpu.initKernelEquiReframe(cl::KernelEquiReframe::BUFFER_4F32);
+    EXPECT_NE(gpu.reframeKernel, nullptr);
+    gpu.initKernelEquiRotation(cl::KernelEquiRotation::BUFFER_4U8);
+    gpu.initKernelEqui2DMapping(cl::KernelEqui2DMapping::BUFFER_4U8);
+    EXPECT_NE(gpu.rotationKernel, nullptr);
+    EXPECT_NE(gpu.mappingKernel, nullptr);
+}
+
+// InitGPU takes GPU devices only: on a machine without one it creates
+// nothing and leaves the image kind alone; with one it builds the context
+// and queue on the first and forces plain-buffer images.
+TEST(GPUContextAEInit, TakesTheFirstGpuOrNothing)
+{
+    GPUContextAE gpu;
+    const bool hasGpu = !cl::devices(CL_DEVICE_TYPE_GPU).empty();
+    EXPECT_EQ(gpu.InitGPU(), hasGpu);
+    EXPECT_EQ(gpu.gpuAvailable, hasGpu);
+    if (hasGpu) {
+        ASSERT_NE(gpu.context, nullptr);
+        ASSERT_NE(gpu.queue, nullptr);
+        EXPECT_EQ(gpu.device->type(), cl_device_type(CL_DEVICE_TYPE_GPU));
+        cl::Context probe(*gpu.device, false);
+        EXPECT_EQ(cl::defaultImageImplementation(probe), cl::Image::BUFFER);
+    } else {
+        EXPECT_EQ(gpu.device, nullptr);
+        EXPECT_EQ(gpu.context, nullptr);
+        EXPECT_EQ(gpu.queue, nullptr);
+    }
+}
+
+TEST(GPUContextAEInit, WithoutAGpuTheImageKindIsLeftAlone)
+{
+    if (!cl::devices(CL_DEVICE_TYPE_GPU).empty()) GTEST_SKIP() << "this machine has a GPU";
+    // A kind no factory creates marks the process-wide choice; InitGPU must
+    // not touch it.
+    cl::forceImageImplementation(cl::Image::EXTERNAL_BUFFER);
+    GPUContextAE gpu;
+    EXPECT_FALSE(gpu.InitGPU());
+    cl::Context probe(cl::cpuDevices().front(), false);
+    EXPECT_EQ(cl::defaultImageImplementation(probe), cl::Image::EXTERNAL_BUFFER);
+    cl::forceImageImplementation(cl::Image::BUFFER);
+}
+
+}  // namespace
