@@ -53,10 +53,10 @@ void ParseSize(const std::string& s, int& w, int& h)
         Usage(("bad size: " + s).c_str());
 }
 
-PF_WindowType ParseWindow(const std::string& spec)
+PF_WindowType ParseWindow(const std::string& option)
 {
-    const std::string window = spec.substr(0, spec.find(':'));
-    if (spec.find(':') == std::string::npos) Usage(("missing window in " + spec).c_str());
+    const std::string window = option.substr(0, option.find(':'));
+    if (option.find(':') == std::string::npos) Usage(("missing window in " + option).c_str());
     if (window == "comp") return PF_Window_COMP;
     if (window == "layer") return PF_Window_LAYER;
     Usage(("unknown window " + window).c_str());
