@@ -20,8 +20,7 @@ void AddFixedSliderParam(PF_InData* in_data, const char* name, A_long id, double
                          double sliderMin, double sliderMax, double dflt, A_short precision);
 void AddAngleParam(PF_InData* in_data, const char* name, A_long id, double dflt);
 
-// Converts between 16.16 fixed point and double.
-constexpr PF_Fixed kFixedOne = 65536;
+// An integer as a 16.16 value (a 16-bit left shift).
 inline PF_Fixed FixedFromInt(A_long v) { return static_cast<PF_Fixed>(static_cast<uint32_t>(v) << 16); }
 
 // Rounds v·65536 half away from zero to a 16.16 value. Values beyond the

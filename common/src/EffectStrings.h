@@ -16,8 +16,8 @@ extern "C" {
 const A_char* GetStringPtr(int position);
 }
 
+// Positions read by the About text.
 enum {
-    kStrPosNone = 0,
     kStrPosName = 1,
     kStrPosDescription = 2
 };
