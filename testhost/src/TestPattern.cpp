@@ -72,6 +72,15 @@ PF_Pixel patternOctantColour(double longitudeDeg, double latitudeDeg)
     return latitudeDeg >= 0 ? upper[q] : lower[q];
 }
 
+World makePositionCodedWorld()
+{
+    World w(256, 128);
+    for (int y = 0; y < w.height(); ++y)
+        for (int x = 0; x < w.width(); ++x)
+            w.at(x, y) = PF_Pixel{255, static_cast<A_u_char>(x), static_cast<A_u_char>(2 * y), 0};
+    return w;
+}
+
 World makeTestPattern(int width, int height)
 {
     World w(width, height);

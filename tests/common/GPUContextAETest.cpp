@@ -23,16 +23,6 @@ namespace {
 
 constexpr double kDeg = 3.141592653589793 / 180;
 
-// Input whose pixels encode their own position: red = column, green = 2·row.
-testhost::World PositionCodedInput()
-{
-    testhost::World w(256, 128);
-    for (int y = 0; y < w.height(); ++y)
-        for (int x = 0; x < w.width(); ++x)
-            w.at(x, y) = PF_Pixel{255, static_cast<A_u_char>(x), static_cast<A_u_char>(2 * y), 0};
-    return w;
-}
-
 PF_Err PixelData8(PF_EffectWorld* world, PF_PixelPtr, PF_Pixel8** pixels)
 {
     *pixels = world->data;
@@ -98,7 +88,7 @@ TEST_F(GpuRoad, MatchesTheCpuRoadOfTheBundle)
     };
     const Case cases[] = {{50, 0, 0, 0, 64, 64}, {50, 40, -15, 10, 80, 45}, {30, -120, 30, 0, 60, 60},
                           {75, 10, 0, -20, 45, 80}};
-    testhost::World input = PositionCodedInput();
+    testhost::World input = testhost::makePositionCodedWorld();
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "fov " << c.fov << " yaw " << c.yaw << " pitch " << c.pitch);
         testhost::Host host(EQUI_REFRAME_AE_BUNDLE);
@@ -147,7 +137,7 @@ TEST_F(GpuRoad, MatchesTheCpuRoadOfTheBundle)
 // whether the output is smaller or larger than the input.
 TEST_F(GpuRoad, RendersTheWholeOutputAndNothingBeyondIt)
 {
-    testhost::World input = PositionCodedInput();
+    testhost::World input = testhost::makePositionCodedWorld();
     const int sizes[][2] = {{256, 128}, {40, 30}, {300, 200}, {1, 1}, {129, 3}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(::testing::Message() << size[0] << "x" << size[1]);
@@ -167,7 +157,7 @@ TEST_F(GpuRoad, RendersTheWholeOutputAndNothingBeyondIt)
 
 TEST_F(GpuRoad, AHostThatCannotGivePixelAddressesGetsItsErrorBack)
 {
-    testhost::World input = PositionCodedInput(), out(16, 16);
+    testhost::World input = testhost::makePositionCodedWorld(), out(16, 16);
     out.fill(PF_Pixel{7, 7, 7, 7});
     utils.get_pixel_data8 = RefusePixelData8;
     EXPECT_EQ(RenderReframeOnGpu(gpu, &inData, input.def(), out.def(), Eigen::Matrix3d::Identity(), 0.5),

@@ -19,17 +19,6 @@ const char* const kBundle = EQUI_REFRAME_AE_BUNDLE;
 constexpr double kPi = 3.141592653589793;
 constexpr double kDeg = kPi / 180.0;
 
-// Input whose pixels encode their own position: red = column, green = 2·row.
-// Bilinear sampling of it returns the (scaled) sampled position itself.
-testhost::World PositionCodedInput()
-{
-    testhost::World w(256, 128);
-    for (int y = 0; y < w.height(); ++y)
-        for (int x = 0; x < w.width(); ++x)
-            w.at(x, y) = PF_Pixel{255, static_cast<A_u_char>(x), static_cast<A_u_char>(2 * y), 0};
-    return w;
-}
-
 struct Direction {
     double longitude;  // radians, 0 at the centre, growing to the right
     double latitude;   // radians, up
@@ -104,7 +93,7 @@ class ReframeAeGeometry : public ReframeAeRender, public ::testing::WithParamInt
 TEST_P(ReframeAeGeometry, EveryPixelShowsTheModelledDirection)
 {
     const ViewCase c = GetParam();
-    testhost::World input = PositionCodedInput();
+    testhost::World input = testhost::makePositionCodedWorld();
     SetView(50, c.yaw, c.pitch, c.roll);
     const testhost::World out = Render(input, c.width, c.height);
 
@@ -190,7 +179,7 @@ TEST_F(ReframeAeRender, FieldOfViewIsHeldWithinFiveAndNinetyFive)
 // its previous value.
 TEST_F(ReframeAeRender, PixelsOutsideTheExtentKeepTheirValue)
 {
-    testhost::World input = PositionCodedInput();
+    testhost::World input = testhost::makePositionCodedWorld();
     testhost::World out(40, 30);
     const PF_Pixel sentinel = {7, 7, 7, 7};
     out.fill(sentinel);

@@ -51,6 +51,12 @@ private:
 // UP and DOWN near the poles.
 World makeTestPattern(int width, int height);
 
+// A 256 x 128 frame whose pixels encode their own position: red is the
+// column, green twice the row, alpha opaque. Bilinear sampling of it returns
+// the (scaled) sampled position itself, so a render tells where each of its
+// pixels was read from.
+World makePositionCodedWorld();
+
 // The octant colour of the pattern at a direction (degrees; longitude grows
 // to the right, latitude upwards), without grid or labels.
 PF_Pixel patternOctantColour(double longitudeDeg, double latitudeDeg);
