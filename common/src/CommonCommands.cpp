@@ -91,6 +91,11 @@ void AddAngleParam(PF_InData* in_data, const char* name, A_long id, double dflt)
     AddParam(in_data, def);
 }
 
+double AngleParamDegrees(const PF_ParamDef* param)
+{
+    return static_cast<double>(static_cast<float>(param->u.ad.value) * (1.0f / 65536.0f));
+}
+
 PF_Fixed RoundToFixed(double v)
 {
     const double scaled = v * 65536.0;

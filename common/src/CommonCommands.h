@@ -20,6 +20,10 @@ void AddFixedSliderParam(PF_InData* in_data, const char* name, A_long id, double
                          double sliderMin, double sliderMax, double dflt, A_short precision);
 void AddAngleParam(PF_InData* in_data, const char* name, A_long id, double dflt);
 
+// An angle parameter in degrees, read through single precision as the host
+// stores it: the 16.16 value becomes a float, is scaled by 2^-16 and widened.
+double AngleParamDegrees(const PF_ParamDef* param);
+
 // An integer as a 16.16 value (a 16-bit left shift).
 inline PF_Fixed FixedFromInt(A_long v) { return static_cast<PF_Fixed>(static_cast<uint32_t>(v) << 16); }
 

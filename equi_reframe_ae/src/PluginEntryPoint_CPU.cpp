@@ -69,13 +69,6 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_
     return err;
 }
 
-// Angles are read through single precision, as the host stores them: the
-// 16.16 value becomes a float, is scaled by 2^-16 and widened.
-double AngleDegrees(const PF_ParamDef* param)
-{
-    return static_cast<double>(static_cast<float>(param->u.ad.value) * (1.0f / 65536.0f));
-}
-
 // The general-perspective parameter: FOV percent / 100, held within 0.05..0.95.
 double PerspectiveParameter(const PF_ParamDef* fovParam)
 {
@@ -101,9 +94,9 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
         return PF_Err_NONE;  // nothing to sample from or nothing to draw
     if (!input->data || !output->data) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
 
-    const double yawDeg = AngleDegrees(params[kParamYaw]);
-    const double pitchDeg = AngleDegrees(params[kParamPitch]);
-    const double rollDeg = AngleDegrees(params[kParamRoll]);
+    const double yawDeg = AngleParamDegrees(params[kParamYaw]);
+    const double pitchDeg = AngleParamDegrees(params[kParamPitch]);
+    const double rollDeg = AngleParamDegrees(params[kParamRoll]);
     QuatInterpolation quats;
     const Eigen::Quaterniond q = quats.QuatFromEulerAngle({yawDeg, pitchDeg, rollDeg});
     const Eigen::Matrix3d rotation = q.toRotationMatrix();

@@ -176,6 +176,7 @@ void Host::prepare(PF_InData& in, World* input)
     in.utils = &utils_;
     in.effect_ref = reinterpret_cast<PF_ProgPtr>(this);
     in.version = 13;
+    in.appl_id = applId_;
     in.num_params = static_cast<A_long>(values_.size());
     in.current_time = currentTime_;
     in.time_step = timeStep_;

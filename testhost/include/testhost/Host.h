@@ -27,6 +27,10 @@
 
 namespace testhost {
 
+// Application codes a host reports in PF_InData::appl_id.
+constexpr A_long kApplAfterEffects = 0x46585443;  // 'FXTC'
+constexpr A_long kApplPremierePro = 0x50724D72;   // 'PrMr'
+
 // Faults the host can be told to show, so that tests reach error paths.
 struct HostFaults {
     bool nullBasicSuite = false;          // in_data->pica_basicP is null
@@ -119,6 +123,11 @@ public:
     PF_ParamDef& paramRecord(int index);
 
     void setTime(A_long current, A_long step, A_u_long scale);
+    // Which application the host claims to be (in_data->appl_id); After
+    // Effects by default.
+    void setApplication(A_long applId) { applId_ = applId; }
+    A_long application() const { return applId_; }
+    bool isPremiere() const { return applId_ == kApplPremierePro; }
     // Layer size reported in in_data->width/height when no input world is
     // given to a command (render sets it from the input).
     void setLayerSize(int width, int height);
@@ -177,6 +186,7 @@ private:
     PF_CustomUIInfo ui_;
     bool uiRegistered_ = false;
     A_long currentTime_ = 0, timeStep_ = 1, timeScale_ = 30;
+    A_long applId_ = kApplAfterEffects;
     WindowView compView_, layerView_;
     PF_Context contexts_[3];      // composition, layer, effect controls
     PF_Context* contextPtrs_[3];
