@@ -14,7 +14,10 @@
 // time is dropped when the angles at the first two key times are equal.
 //
 // In Premiere Pro the angles and their keyframes are read from the effect's
-// node and smoothed between keys; in a host without the Premiere suites the
-// rotation is that of the current angle values in `params`.
+// node (found by the runtime instance identifier the utility suite gives)
+// and smoothed between keys; the nodes and the four Premiere suites acquired
+// are released before returning. In a host without the Premiere suites, or
+// when the effect's node is not found, the rotation is that of the current
+// angle values in `params`.
 Eigen::Quaterniond SoftwareRenderRotation(PF_InData* in_data, PF_ParamDef* params[], const std::vector<int>& angleIds,
                                           int smoothIndex, bool dropIdenticalFirstKey);

@@ -11,8 +11,10 @@ typedef int8_t csSDK_int8;
 typedef int16_t csSDK_int16;
 typedef int32_t csSDK_int32;
 typedef uint32_t csSDK_uint32;
-typedef int64_t csSDK_int64;
-typedef uint64_t csSDK_uint64;
+// long long rather than int64_t (long on LP64): tick times travel in the
+// effects' std::vector<long long> key lists and long long references.
+typedef long long csSDK_int64;
+typedef unsigned long long csSDK_uint64;
 
 // A time in ticks: Premiere Pro counts kPrTicksPerSecond ticks per second.
 typedef csSDK_int64 PrTime;

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "AE_EffectSuites.h"
+#include "PremiereSuites.h"
+#include "testhost/PremiereSequence.h"
 #include "testhost/Sampler.h"
 
 namespace testhost {
@@ -158,6 +160,7 @@ Host::Host(const std::string& bundlePath) : bundle_(bundlePath), threads_(std::m
     std::memset(&layer, 0, sizeof(layer));
     layer.param_type = PF_Param_LAYER;
     values_.push_back(layer);
+    premiere_ = std::make_unique<PremiereSequence>(*this);
     g_active = this;
 }
 
@@ -216,6 +219,14 @@ PF_Err Host::call(PF_Cmd cmd, World* input, World* output, void* extra)
     }
     globalData_ = out_.global_data;
     return err;
+}
+
+PF_InData Host::inData(World* input)
+{
+    g_active = this;
+    PF_InData in;
+    prepare(in, input);
+    return in;
 }
 
 PF_Err Host::command(PF_Cmd cmd, World* input, World* output, void* extra) { return call(cmd, input, output, extra); }
@@ -411,6 +422,7 @@ SPErr Host::acquireSuite(const char* name, A_long version, const void** suite)
         if (n == kPFANSISuite && version == kPFANSISuiteVersion1) *suite = &kAnsiSuite;
         else if (n == kPFHandleSuite && version == kPFHandleSuiteVersion2) *suite = &kHandleSuite;
         else if (n == kPFIterate8Suite && version == kPFIterate8SuiteVersion1) *suite = &kIterate8Suite;
+        else if (isPremiere()) *suite = PremiereSuite(n, version);
     }
     if (!*suite) {
         ++stats_.suitesRefused;

@@ -27,6 +27,8 @@
 
 namespace testhost {
 
+class PremiereSequence;
+
 // Application codes a host reports in PF_InData::appl_id.
 constexpr A_long kApplAfterEffects = 0x46585443;  // 'FXTC'
 constexpr A_long kApplPremierePro = 0x50724D72;   // 'PrMr'
@@ -39,6 +41,7 @@ struct HostFaults {
     PF_Err refuseParamError = PF_Err_OUT_OF_MEMORY;
     bool refuseHandles = false;           // host_new_handle answers null
     PF_Err registerUiError = PF_Err_NONE;  // register_ui answers this
+    std::set<std::string> failingPremiereCalls;  // Premiere Pro suite operations that fail, by name
 };
 
 // A parameter as the effect declared it at params setup.
@@ -123,11 +126,20 @@ public:
     PF_ParamDef& paramRecord(int index);
 
     void setTime(A_long current, A_long step, A_u_long scale);
+    A_long currentTime() const { return currentTime_; }
+    A_long timeStep() const { return timeStep_; }
+    A_u_long timeScale() const { return timeScale_; }
     // Which application the host claims to be (in_data->appl_id); After
     // Effects by default.
     void setApplication(A_long applId) { applId_ = applId; }
     A_long application() const { return applId_; }
     bool isPremiere() const { return applId_ == kApplPremierePro; }
+    // The Premiere Pro sequence the host serves the Premiere suites from.
+    PremiereSequence& premiere() { return *premiere_; }
+    const PremiereSequence& premiere() const { return *premiere_; }
+    // The PF_InData of a command now, for tests that call effect code
+    // directly; this host becomes the active one.
+    PF_InData inData(World* input = nullptr);
     // Layer size reported in in_data->width/height when no input world is
     // given to a command (render sets it from the input).
     void setLayerSize(int width, int height);
@@ -191,6 +203,7 @@ private:
     PF_Context contexts_[3];      // composition, layer, effect controls
     PF_Context* contextPtrs_[3];
     int layerWidth_ = 0, layerHeight_ = 0;
+    std::unique_ptr<PremiereSequence> premiere_;
 };
 
 }  // namespace testhost
