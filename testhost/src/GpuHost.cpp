@@ -159,75 +159,59 @@ prSuiteError CreateGPUPPix(csSDK_uint32 inDeviceIndex, PrPixelFormat inPixelForm
     }
 }
 
-prSuiteError GetGPUPPixData(PPixHand inPPixHand, void** outData)
+// One question about a frame: refused when the faults say so, for a
+// handle the host never handed out and for a missing answer record;
+// otherwise `answer` writes the answer.
+template <typename Answer>
+prSuiteError FrameQuery(const char* query, PPixHand frame, bool hasOutput, Answer&& answer)
 {
     GpuHost::Impl* g = ActiveImpl();
-    if (!g || g->fails("GetGPUPPixData")) return suiteError_Fail;
-    GpuFrame* f = g->frameOf(inPPixHand);
-    if (!f || !outData) return suiteError_InvalidParms;
-    *outData = f->buffer.get();
+    if (!g || g->fails(query)) return suiteError_Fail;
+    GpuFrame* f = g->frameOf(frame);
+    if (!f || !hasOutput) return suiteError_InvalidParms;
+    answer(*f);
     return suiteError_NoError;
+}
+
+prSuiteError GetGPUPPixData(PPixHand inPPixHand, void** outData)
+{
+    return FrameQuery("GetGPUPPixData", inPPixHand, outData, [&](GpuFrame& f) { *outData = f.buffer.get(); });
 }
 
 prSuiteError GetGPUPPixDeviceIndex(PPixHand inPPixHand, csSDK_uint32* outDeviceIndex)
 {
-    GpuHost::Impl* g = ActiveImpl();
-    if (!g || g->fails("GetGPUPPixDeviceIndex")) return suiteError_Fail;
-    GpuFrame* f = g->frameOf(inPPixHand);
-    if (!f || !outDeviceIndex) return suiteError_InvalidParms;
-    *outDeviceIndex = f->deviceIndex;
-    return suiteError_NoError;
+    return FrameQuery("GetGPUPPixDeviceIndex", inPPixHand, outDeviceIndex,
+                      [&](GpuFrame& f) { *outDeviceIndex = f.deviceIndex; });
 }
 
 prSuiteError GetBounds(PPixHand inPPixHand, prRect* outBoundingRect)
 {
-    GpuHost::Impl* g = ActiveImpl();
-    if (!g || g->fails("GetBounds")) return suiteError_Fail;
-    GpuFrame* f = g->frameOf(inPPixHand);
-    if (!f || !outBoundingRect) return suiteError_InvalidParms;
-    *outBoundingRect = prRect{0, 0, csSDK_int16(f->height), csSDK_int16(f->width)};
-    return suiteError_NoError;
+    return FrameQuery("GetBounds", inPPixHand, outBoundingRect, [&](GpuFrame& f) {
+        *outBoundingRect = prRect{0, 0, csSDK_int16(f.height), csSDK_int16(f.width)};
+    });
 }
 
 prSuiteError GetRowBytes(PPixHand inPPixHand, csSDK_int32* outRowBytes)
 {
-    GpuHost::Impl* g = ActiveImpl();
-    if (!g || g->fails("GetRowBytes")) return suiteError_Fail;
-    GpuFrame* f = g->frameOf(inPPixHand);
-    if (!f || !outRowBytes) return suiteError_InvalidParms;
-    *outRowBytes = f->rowBytes;
-    return suiteError_NoError;
+    return FrameQuery("GetRowBytes", inPPixHand, outRowBytes, [&](GpuFrame& f) { *outRowBytes = f.rowBytes; });
 }
 
 prSuiteError GetPixelAspectRatio(PPixHand inPPixHand, csSDK_uint32* outNumerator, csSDK_uint32* outDenominator)
 {
-    GpuHost::Impl* g = ActiveImpl();
-    if (!g || g->fails("GetPixelAspectRatio")) return suiteError_Fail;
-    GpuFrame* f = g->frameOf(inPPixHand);
-    if (!f || !outNumerator || !outDenominator) return suiteError_InvalidParms;
-    *outNumerator = f->parNumerator;
-    *outDenominator = f->parDenominator;
-    return suiteError_NoError;
+    return FrameQuery("GetPixelAspectRatio", inPPixHand, outNumerator && outDenominator, [&](GpuFrame& f) {
+        *outNumerator = f.parNumerator;
+        *outDenominator = f.parDenominator;
+    });
 }
 
 prSuiteError GetPixelFormat(PPixHand inPPixHand, PrPixelFormat* outPixelFormat)
 {
-    GpuHost::Impl* g = ActiveImpl();
-    if (!g || g->fails("GetPixelFormat")) return suiteError_Fail;
-    GpuFrame* f = g->frameOf(inPPixHand);
-    if (!f || !outPixelFormat) return suiteError_InvalidParms;
-    *outPixelFormat = f->format;
-    return suiteError_NoError;
+    return FrameQuery("GetPixelFormat", inPPixHand, outPixelFormat, [&](GpuFrame& f) { *outPixelFormat = f.format; });
 }
 
 prSuiteError GetFieldOrder(PPixHand inPPixHand, prFieldType* outFieldType)
 {
-    GpuHost::Impl* g = ActiveImpl();
-    if (!g || g->fails("GetFieldOrder")) return suiteError_Fail;
-    GpuFrame* f = g->frameOf(inPPixHand);
-    if (!f || !outFieldType) return suiteError_InvalidParms;
-    *outFieldType = f->fieldOrder;
-    return suiteError_NoError;
+    return FrameQuery("GetFieldOrder", inPPixHand, outFieldType, [&](GpuFrame& f) { *outFieldType = f.fieldOrder; });
 }
 
 const PrSDKGPUDeviceSuite kGpuDeviceSuite = {GetDeviceInfo, CreateGPUPPix, GetGPUPPixData, GetGPUPPixDeviceIndex};

@@ -11,22 +11,13 @@
 #include <cstdio>
 
 #include "PositionCodedCompare.h"
+#include "ReframeAeRender.h"
 #include "testhost/Host.h"
 #include "testhost/World.h"
 
 namespace {
 
 using PresentSwitch = void (*)(int);
-
-struct Road {
-    testhost::World output;
-    int iterateCalls = 0;
-};
-
-struct View {
-    double fov, yaw, pitch, roll;
-    int width, height;
-};
 
 class BundleGpuRoad : public ::testing::Test {
 protected:
@@ -42,22 +33,11 @@ protected:
     }
 
     // One render through the bundle's door, with the PoCL device shown as a
-    // GPU or not, from global setup to global setdown.
-    Road Render(bool asGpu, const View& v, const testhost::World& input)
+    // GPU or not.
+    testhost::World Render(bool asGpu, const ReframeView& v, const testhost::World& input, int* iterateCalls)
     {
         presentAsGpu(asGpu ? 1 : 0);
-        testhost::Host host(EQUI_REFRAME_AE_BUNDLE);
-        Road road{testhost::World(v.width, v.height)};
-        EXPECT_EQ(host.globalSetup(), PF_Err_NONE);
-        EXPECT_EQ(host.paramsSetup(), PF_Err_NONE);
-        host.setParam("FOV", v.fov);
-        host.setParam("Yaw", v.yaw);
-        host.setParam("Pitch", v.pitch);
-        host.setParam("Roll", v.roll);
-        EXPECT_EQ(host.render(const_cast<testhost::World&>(input), road.output), PF_Err_NONE);
-        road.iterateCalls = host.stats().iterateCalls;
-        EXPECT_EQ(host.globalSetdown(), PF_Err_NONE);
-        return road;
+        return RenderThroughBundle(EQUI_REFRAME_AE_BUNDLE, v, input, iterateCalls);
     }
 
     PresentSwitch presentAsGpu = nullptr;
@@ -65,20 +45,21 @@ protected:
 
 TEST_F(BundleGpuRoad, MatchesTheCpuRoadWhereEachPixelLooks)
 {
-    const View views[] = {{50, 0, 0, 0, 64, 64},     {50, 40, -15, 10, 80, 45}, {30, -120, 30, 0, 60, 60},
+    const ReframeView views[] = {{50, 0, 0, 0, 64, 64},     {50, 40, -15, 10, 80, 45}, {30, -120, 30, 0, 60, 60},
                           {75, 10, 0, -20, 45, 80},  {95, 170, 60, 45, 128, 72}, {5, -60, -80, 0, 33, 33}};
     const testhost::World input = testhost::makePositionCodedWorld();
     double worstOverall = 0;
-    for (const View& v : views) {
+    for (const ReframeView& v : views) {
         SCOPED_TRACE(::testing::Message() << "FOV " << v.fov << ", yaw " << v.yaw << ", pitch " << v.pitch
                                           << ", roll " << v.roll << ", " << v.width << "x" << v.height);
-        const Road cpu = Render(false, v, input);
-        const Road gpu = Render(true, v, input);
+        int cpuIterations = 0, gpuIterations = 0;
+        const testhost::World cpu = Render(false, v, input, &cpuIterations);
+        const testhost::World gpu = Render(true, v, input, &gpuIterations);
         // Each road is the one intended: only the CPU road iterates pixels.
-        EXPECT_GT(cpu.iterateCalls, 0);
-        EXPECT_EQ(gpu.iterateCalls, 0);
+        EXPECT_GT(cpuIterations, 0);
+        EXPECT_EQ(gpuIterations, 0);
 
-        const positioncoded::Difference d = positioncoded::CompareDirections(gpu.output, cpu.output, input);
+        const positioncoded::Difference d = positioncoded::CompareDirections(gpu, cpu, input);
         const double tolerance = positioncoded::ReframeRoadTolerance(v.fov, v.width, v.height);
         EXPECT_EQ(d.opaqueMismatches, 0);
         EXPECT_LE(d.worst, tolerance) << d.where << " (" << d.worst / positioncoded::kDeg << " degrees)";

@@ -17,6 +17,7 @@
 #include "AE_EffectCB.h"
 #include "GPUContextAE.h"
 #include "PositionCodedCompare.h"
+#include "ReframeAeRender.h"
 #include "testhost/Host.h"
 #include "testhost/World.h"
 
@@ -69,24 +70,12 @@ protected:
 // (PositionCodedCompare.h gives the tolerance).
 TEST_F(GpuRoad, MatchesTheCpuRoadOfTheBundle)
 {
-    struct Case {
-        double fov, yaw, pitch, roll;
-        int width, height;
-    };
-    const Case cases[] = {{50, 0, 0, 0, 64, 64}, {50, 40, -15, 10, 80, 45}, {30, -120, 30, 0, 60, 60},
-                          {75, 10, 0, -20, 45, 80}};
+    const ReframeView cases[] = {{50, 0, 0, 0, 64, 64}, {50, 40, -15, 10, 80, 45}, {30, -120, 30, 0, 60, 60},
+                                 {75, 10, 0, -20, 45, 80}};
     testhost::World input = testhost::makePositionCodedWorld();
-    for (const Case& c : cases) {
+    for (const ReframeView& c : cases) {
         SCOPED_TRACE(::testing::Message() << "fov " << c.fov << " yaw " << c.yaw << " pitch " << c.pitch);
-        testhost::Host host(EQUI_REFRAME_AE_BUNDLE);
-        ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
-        ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
-        host.setParam("FOV", c.fov);
-        host.setParam("Yaw", c.yaw);
-        host.setParam("Pitch", c.pitch);
-        host.setParam("Roll", c.roll);
-        testhost::World cpu(c.width, c.height);
-        ASSERT_EQ(host.render(input, cpu), PF_Err_NONE);
+        const testhost::World cpu = RenderThroughBundle(EQUI_REFRAME_AE_BUNDLE, c, input);
 
         testhost::World out(c.width, c.height);
         const double p = std::max(0.05, std::min(0.95, c.fov / 100));
@@ -97,7 +86,6 @@ TEST_F(GpuRoad, MatchesTheCpuRoadOfTheBundle)
         EXPECT_EQ(d.opaqueMismatches, 0);
         EXPECT_LE(d.worst, positioncoded::ReframeRoadTolerance(c.fov, c.width, c.height))
             << d.where << " (" << d.worst / kDeg << " degrees)";
-        EXPECT_EQ(host.globalSetdown(), PF_Err_NONE);
     }
 }
 
