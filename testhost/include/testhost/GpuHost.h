@@ -39,7 +39,7 @@ struct GpuFaults {
 };
 
 struct GpuStats {
-    int framesCreated = 0;          // by the host and by the filter
+    int framesCreated = 0;          // by the host (output-slot placeholders included) and by the filter
     int framesCreatedByFilter = 0;  // through CreateGPUPPix
     int framesDisposed = 0;
     int liveFrames = 0;
