@@ -4,8 +4,12 @@
 //             [--size WxH] [--param NAME=VALUE]... [--threads N]
 //             [--save-pattern FILE]
 //             [--view comp|layer:OX,OY,ZOOM]... [--drag comp|layer:X1,Y1:X2,Y2[:STEPS]]
+//             [--gpu [--half]]
 //
 // Without --input, the built-in equirectangular test pattern is the input.
+// With --gpu the frame is rendered through the bundle's GPU-filter door on
+// the OpenCL device, in 32-bit float frames (16-bit half float with --half),
+// and --size is the render size the host asks for.
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "testhost/GpuHost.h"
 #include "testhost/Host.h"
 #include "testhost/World.h"
 
@@ -36,6 +41,7 @@ struct Options {
     PF_WindowType dragWindow = PF_Window_LAYER;
     PF_Point dragFrom = {0, 0}, dragTo = {0, 0};
     int dragSteps = 10;
+    bool gpu = false, half = false;
 };
 
 [[noreturn]] void Usage(const char* msg)
@@ -43,7 +49,8 @@ struct Options {
     if (msg) std::cerr << "equi-host: " << msg << "\n";
     std::cerr << "usage: equi-host --bundle B.so [--input FILE | --pattern-size WxH] --output FILE\n"
                  "                 [--size WxH] [--param NAME=VALUE]... [--threads N] [--save-pattern FILE]\n"
-                 "                 [--view comp|layer:OX,OY,ZOOM]... [--drag comp|layer:X1,Y1:X2,Y2[:STEPS]]\n";
+                 "                 [--view comp|layer:OX,OY,ZOOM]... [--drag comp|layer:X1,Y1:X2,Y2[:STEPS]]\n"
+                 "                 [--gpu [--half]]\n";
     std::exit(2);
 }
 
@@ -102,10 +109,13 @@ Options Parse(int argc, char** argv)
             const int n = std::sscanf(v.c_str() + v.find(':') + 1, "%d,%d:%d,%d:%d", &o.dragFrom.h, &o.dragFrom.v,
                                       &o.dragTo.h, &o.dragTo.v, &o.dragSteps);
             if (n < 4 || o.dragSteps < 1) Usage(("bad --drag: " + v).c_str());
-        } else if (a == "--help" || a == "-h") Usage(nullptr);
+        } else if (a == "--gpu") o.gpu = true;
+        else if (a == "--half") o.half = true;
+        else if (a == "--help" || a == "-h") Usage(nullptr);
         else Usage(("unknown option " + a).c_str());
     }
     if (o.bundle.empty()) Usage("--bundle is required");
+    if (o.half && !o.gpu) Usage("--half needs --gpu");
     return o;
 }
 
@@ -199,13 +209,19 @@ int main(int argc, char** argv)
         if (!o.output.empty()) {
             testhost::World output(o.outW ? o.outW : input.width(), o.outH ? o.outH : input.height());
             const auto t0 = std::chrono::steady_clock::now();
-            const PF_Err err = host.render(input, output);
+            const PF_Err err =
+                o.gpu ? testhost::RenderThroughGpuDoor(host, input,
+                                                       o.half ? PrPixelFormat_GPU_BGRA_4444_16f
+                                                              : PrPixelFormat_GPU_BGRA_4444_32f,
+                                                       o.outW, o.outH, output)
+                      : host.render(input, output);
             const auto t1 = std::chrono::steady_clock::now();
             if (err) return Fail("render", err);
             std::cout << "Rendered " << output.width() << "x" << output.height() << " from " << input.width() << "x"
                       << input.height() << " in "
-                      << std::chrono::duration<double, std::milli>(t1 - t0).count() << " ms (" << host.threads()
-                      << " threads)\n";
+                      << std::chrono::duration<double, std::milli>(t1 - t0).count() << " ms";
+            if (o.gpu) std::cout << " through the GPU door (" << (o.half ? "half" : "float") << " frames)\n";
+            else std::cout << " (" << host.threads() << " threads)\n";
             output.save(o.output);
             std::cout << "Wrote " << o.output << "\n";
         }

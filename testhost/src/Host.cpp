@@ -423,6 +423,9 @@ SPErr Host::acquireSuite(const char* name, A_long version, const void** suite)
         else if (n == kPFHandleSuite && version == kPFHandleSuiteVersion2) *suite = &kHandleSuite;
         else if (n == kPFIterate8Suite && version == kPFIterate8SuiteVersion1) *suite = &kIterate8Suite;
         else if (isPremiere()) *suite = PremiereSuite(n, version);
+        // A suite served from outside the host takes the place of its own.
+        auto served = servedSuites_.find({n, version});
+        if (served != servedSuites_.end()) *suite = served->second;
     }
     if (!*suite) {
         ++stats_.suitesRefused;
@@ -430,6 +433,12 @@ SPErr Host::acquireSuite(const char* name, A_long version, const void** suite)
     }
     ++stats_.suitesAcquired;
     return kSPNoError;
+}
+
+void Host::serveSuite(const std::string& name, A_long version, const void* suite)
+{
+    if (suite) servedSuites_[{name, version}] = suite;
+    else servedSuites_.erase({name, version});
 }
 
 SPErr Host::releaseSuite(const char*, A_long)

@@ -16,6 +16,8 @@
 
 #include "AE_EffectCB.h"
 #include "GPUContextAE.h"
+#include "PositionCodedCompare.h"
+#include "ReframeAeRender.h"
 #include "testhost/Host.h"
 #include "testhost/World.h"
 
@@ -64,71 +66,26 @@ protected:
     PF_InData inData;
 };
 
-// The direction a position-coded pixel shows (down, right, forward).
-Eigen::Vector3d DecodedDirection(const PF_Pixel& p, const testhost::World& input)
-{
-    const double pi = 3.141592653589793;
-    const double theta = (p.red / double(input.width() - 1) * 2 - 1) * pi;
-    const double phi = pi / 2 - pi * (p.green / 2.0) / (input.height() - 1);
-    return {-std::sin(phi), std::sin(theta) * std::cos(phi), std::cos(theta) * std::cos(phi)};
-}
-
-// Same frame through both roads, compared by the directions the pixels show.
-// The GPU road reads the nearest pixel at pixel centres ((i + 0.5) / n), the
-// CPU road interpolates between corner pixels (i / (n - 1)): the two place a
-// view pixel up to half a view pixel apart toward the edges, and the nearest
-// read adds up to half an input pixel (0.7 degrees). The tolerance is three
-// quarters of the mean angle a view pixel spans plus that half input pixel;
-// a wrong rotation, projection parameter or crop is off by far more.
+// Same frame through both roads, compared by the directions the pixels show
+// (PositionCodedCompare.h gives the tolerance).
 TEST_F(GpuRoad, MatchesTheCpuRoadOfTheBundle)
 {
-    struct Case {
-        double fov, yaw, pitch, roll;
-        int width, height;
-    };
-    const Case cases[] = {{50, 0, 0, 0, 64, 64}, {50, 40, -15, 10, 80, 45}, {30, -120, 30, 0, 60, 60},
-                          {75, 10, 0, -20, 45, 80}};
+    const ReframeView cases[] = {{50, 0, 0, 0, 64, 64}, {50, 40, -15, 10, 80, 45}, {30, -120, 30, 0, 60, 60},
+                                 {75, 10, 0, -20, 45, 80}};
     testhost::World input = testhost::makePositionCodedWorld();
-    for (const Case& c : cases) {
+    for (const ReframeView& c : cases) {
         SCOPED_TRACE(::testing::Message() << "fov " << c.fov << " yaw " << c.yaw << " pitch " << c.pitch);
-        testhost::Host host(EQUI_REFRAME_AE_BUNDLE);
-        ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
-        ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
-        host.setParam("FOV", c.fov);
-        host.setParam("Yaw", c.yaw);
-        host.setParam("Pitch", c.pitch);
-        host.setParam("Roll", c.roll);
-        testhost::World cpu(c.width, c.height);
-        ASSERT_EQ(host.render(input, cpu), PF_Err_NONE);
+        const testhost::World cpu = RenderThroughBundle(EQUI_REFRAME_AE_BUNDLE, c, input);
 
         testhost::World out(c.width, c.height);
         const double p = std::max(0.05, std::min(0.95, c.fov / 100));
-        const double viewPixel = 2 * p * 180 / (std::min(c.width, c.height) - 1);
-        const double tolerance = (0.75 * viewPixel + 0.7) * kDeg;
         ASSERT_EQ(RenderReframeOnGpu(gpu, &inData, input.def(), out.def(), Rotation(c.yaw, c.pitch, c.roll), p),
                   PF_Err_NONE);
 
-        double worst = 0;
-        std::string at;
-        for (int y = 0; y < c.height; ++y) {
-            for (int x = 0; x < c.width; ++x) {
-                const PF_Pixel& g = out.at(x, y);
-                const PF_Pixel& r = cpu.at(x, y);
-                EXPECT_EQ(g.alpha, 255);
-                // Leave out the seam, where the CPU road's bilinear sample
-                // blends the column codes 255 and 0.
-                if (r.red < 4 || r.red > 251) continue;
-                const double d = std::acos(std::min(1.0, DecodedDirection(g, input).dot(DecodedDirection(r, input))));
-                if (d > worst) {
-                    worst = d;
-                    at = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): GPU " +
-                         std::to_string(g.red) + "/" + std::to_string(g.green) + ", CPU " + std::to_string(r.red) +
-                         "/" + std::to_string(r.green);
-                }
-            }
-        }
-        EXPECT_LE(worst, tolerance) << at << " (" << worst / kDeg << " degrees)";
-        EXPECT_EQ(host.globalSetdown(), PF_Err_NONE);
+        const positioncoded::Difference d = positioncoded::CompareDirections(out, cpu, input);
+        EXPECT_EQ(d.opaqueMismatches, 0);
+        EXPECT_LE(d.worst, positioncoded::ReframeRoadTolerance(c.fov, c.width, c.height))
+            << d.where << " (" << d.worst / kDeg << " degrees)";
     }
 }
 

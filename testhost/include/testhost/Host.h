@@ -176,6 +176,10 @@ public:
     PF_Err iterate(PF_InData* in_data, A_long progress_base, A_long progress_final, PF_EffectWorld* src,
                    const PF_Rect* area, void* refcon, PF_IteratePixel8Func pix_fn, PF_EffectWorld* dst);
     SPErr acquireSuite(const char* name, A_long version, const void** suite);
+    // Serves one more suite through the basic suite (null stops serving it).
+    void serveSuite(const std::string& name, A_long version, const void* suite);
+    // The basic suite the host hands to the effect.
+    SPBasicSuite* basicSuite() { return &basic_; }
     SPErr releaseSuite(const char* name, A_long version);
 
 private:
@@ -194,6 +198,7 @@ private:
     std::map<PF_Handle, std::unique_ptr<HandleRecord>> handles_;
     std::vector<DeclaredParam> declared_;
     std::vector<PF_ParamDef> values_;  // index 0 is the layer
+    std::map<std::pair<std::string, A_long>, const void*> servedSuites_;
     int addParamCalls_ = 0;
     PF_CustomUIInfo ui_;
     bool uiRegistered_ = false;

@@ -1,0 +1,127 @@
+#pragma once
+// The GPU side of a Premiere Pro host for effect bundles: calls the bundle's
+// xGPUFilterEntry as the host does, creates filter instances on a real
+// OpenCL device with the host's own context and in-order command queue, and
+// serves frames as device buffers through the GPU suites ("MediaCore GPU
+// Device Suite" 2, "Premiere PPix Suite" 1, "Premiere PPix 2 Suite" 3, and
+// the acquired-only "MediaCore GPU Image Processing Suite" 1 and "PF
+// Transition Suite" 1). The suites are served through the Host's own basic
+// suite, so an instance reaches them, and every suite the Host serves,
+// through one suites record.
+//
+// Frames: four channels in the order blue, green, red, alpha, as 32-bit
+// floats (PrPixelFormat_GPU_BGRA_4444_32f) or 16-bit half floats
+// (PrPixelFormat_GPU_BGRA_4444_16f), 0 to 1; row bytes are the width times
+// the pixel size plus the row padding set on the host. An 8-bit World goes
+// up as value / 255 and comes back rounded to the nearest 8-bit value.
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "PrSDKGPUDeviceSuite.h"
+#include "PrSDKGPUFilter.h"
+#include "PrSDKPPixSuite.h"
+#include "testhost/Host.h"
+#include "testhost/World.h"
+
+namespace testhost {
+
+// Faults the GPU side can be told to show.
+struct GpuFaults {
+    // The framework GetDeviceInfo reports (the handles stay the OpenCL ones).
+    PrGPUDeviceFramework deviceFramework = PrGPUDeviceFramework_OpenCL;
+    // Suite operations by name ("GetDeviceInfo", "CreateGPUPPix",
+    // "GetGPUPPixData", "GetGPUPPixDeviceIndex", "GetBounds", "GetRowBytes",
+    // "GetPixelAspectRatio", "GetPixelFormat", "GetFieldOrder") that answer
+    // suiteError_Fail and write nothing.
+    std::set<std::string> failingQueries;
+};
+
+struct GpuStats {
+    int framesCreated = 0;          // by the host (output-slot placeholders included) and by the filter
+    int framesCreatedByFilter = 0;  // through CreateGPUPPix
+    int framesDisposed = 0;
+    int liveFrames = 0;
+    int buffersCreated = 0;         // device buffers behind the frames
+    int buffersDestroyed = 0;       // ... that the driver has destroyed since
+    int failedQueries = 0;          // suite calls answered with an error
+    int renders = 0;
+};
+
+class GpuHost {
+public:
+    // Starts OpenCL on the first device of the first platform that has one
+    // (PoCL here) and serves the GPU suites through `host`. Throws
+    // std::runtime_error when there is no OpenCL device.
+    explicit GpuHost(Host& host);
+    ~GpuHost();
+    GpuHost(const GpuHost&) = delete;
+    GpuHost& operator=(const GpuHost&) = delete;
+
+    GpuFaults& faults();
+    const GpuStats& stats() const;
+    Host& host();
+
+    // The bundle's xGPUFilterEntry, or null when it exports none.
+    PrGPUFilterEntry entry() const;
+    // One call of the entry with the host's suites record.
+    prSuiteError callEntry(csSDK_int32* ioIndex, csSDK_int32 inStartup, PrGPUFilter* outFilter,
+                           PrGPUFilterInfo* outFilterInfo);
+    // Start-up as the host does it (index 0); keeps the filter's callbacks.
+    // Throws std::runtime_error when the bundle has no entry.
+    prSuiteError startup();
+    // The host's last call of the entry.
+    prSuiteError shutdown();
+    // The callbacks kept at start-up.
+    const PrGPUFilter& filter() const;
+
+    // A fresh instance record on the host's device (index 0) with the
+    // host's suites record, the given node id and no private data.
+    PrGPUFilterInstance instanceRecord(csSDK_int32 nodeID = 1, PrTimelineID timelineID = 1) const;
+    prSuiteError createInstance(PrGPUFilterInstance& instance);
+    prSuiteError disposeInstance(PrGPUFilterInstance& instance);
+
+    // Frames. A created frame holds zeros.
+    PPixHand createFrame(PrPixelFormat format, int width, int height);
+    PPixHand upload(const World& world, PrPixelFormat format);
+    // Reads a frame back (it must have finished rendering).
+    World download(PPixHand frame);
+    void disposeFrame(PPixHand frame);
+    // Extra pixels at the end of every row of the frames created from now on.
+    void setRowPadding(int pixels);
+    // The size a render asks for; 0 x 0 (default) asks for the input's size.
+    void setRenderSize(int width, int height);
+
+    // Renders one frame: the render parameters carry the clip time and the
+    // render size, the output slot holds a frame of the input's format and
+    // the render size (without device memory) when the filter is called.
+    // Waits for the host's queue afterwards. *output is the filter's new
+    // frame, or null when it created none.
+    prSuiteError render(PrGPUFilterInstance& instance, PPixHand input, PrTime clipTime, PPixHand* output);
+    // The whole road of one frame: upload, render, wait, read back, and
+    // dispose of both frames.
+    prSuiteError renderWorld(PrGPUFilterInstance& instance, const World& input, PrPixelFormat format,
+                             PrTime clipTime, World& output);
+
+    // OpenCL reference counts of the host's own context and queue.
+    unsigned contextReferenceCount() const;
+    unsigned queueReferenceCount() const;
+    std::string deviceName() const;
+
+    // The suite implementations reach the GPU host through this.
+    static GpuHost* active();
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Renders `input` through the bundle's GPU-filter door, as equi-host --gpu
+// does: start-up, one instance, one frame in `format` at the render size
+// (the input's size when 0 x 0), shutdown. Answers the first error.
+prSuiteError RenderThroughGpuDoor(Host& host, const World& input, PrPixelFormat format, int renderWidth,
+                                  int renderHeight, World& output);
+
+}  // namespace testhost

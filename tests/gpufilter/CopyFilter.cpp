@@ -1,0 +1,99 @@
+// A test bundle with the GPU-filter door and a trivial filter: it takes the
+// host's OpenCL device, context and queue as the effects' filters do, asks
+// the host about its frames in the same order, creates the output frame at
+// the input's size and copies the input into it on the host's queue. Its
+// After Effects door answers every command with success.
+
+#include <algorithm>
+
+#include <cl/Context.h>
+#include <cl/Device.h>
+#include <cl/Queue.h>
+
+#include "AE_EffectCB.h"
+#include "EntryGuard.h"
+#include "PrGPUFilterBase.h"
+#include "PrGPUFilterModule.h"
+
+namespace {
+
+class CopyFilter : public PrGPUFilterBase {
+public:
+    ~CopyFilter() override
+    {
+        delete queue;
+        delete context;
+        delete device;
+    }
+
+    prSuiteError Initialize(PrGPUFilterInstance* ioInstanceData) override
+    {
+        const prSuiteError base = PrGPUFilterBase::Initialize(ioInstanceData);
+        if (base < 0) return base;
+        if (!device) {
+            if (mDeviceInfo.outDeviceFramework != PrGPUDeviceFramework_OpenCL) return kGPUFilterErrNotOpenCL;
+            const auto deviceHandle = static_cast<cl_device_id>(mDeviceInfo.outDeviceHandle);
+            device = new cl::Device(deviceHandle);
+            context = new cl::Context(deviceHandle, static_cast<cl_context>(mDeviceInfo.outContextHandle));
+            queue = new cl::Queue(static_cast<cl_command_queue>(mDeviceInfo.outCommandQueueHandle), *context, *device);
+        }
+        return suiteError_NoError;
+    }
+
+    prSuiteError Render(const PrGPUFilterRenderParams* params, PPix** const* inFrames, unsigned long long,
+                        PPix*** outFrame) override
+    {
+        if (!params || !inFrames || !inFrames[0] || !outFrame) return suiteError_InvalidParms;
+        if (!mPPixSuite || !mPPix2Suite) return suiteError_Fail;
+        PPixHand input = inFrames[0];
+        csSDK_uint32 parNum = 0, parDen = 0, deviceIndex = 0;
+        prFieldType fieldOrder = 0;
+        PrPixelFormat format = PrPixelFormat_Invalid;
+        prRect outBounds = {0, 0, 0, 0}, inBounds = {0, 0, 0, 0};
+        mPPixSuite->GetPixelAspectRatio(input, &parNum, &parDen);
+        mGPUDeviceSuite->GetGPUPPixDeviceIndex(input, &deviceIndex);
+        mPPix2Suite->GetFieldOrder(input, &fieldOrder);
+        mPPixSuite->GetPixelFormat(*outFrame, &format);
+        mPPixSuite->GetBounds(*outFrame, &outBounds);
+        mPPixSuite->GetBounds(input, &inBounds);
+        const int width = inBounds.right - inBounds.left, height = inBounds.bottom - inBounds.top;
+        const int pixelSize = format == PrPixelFormat_GPU_BGRA_4444_32f ? 16 : 8;
+
+        if (prSuiteError err = mGPUDeviceSuite->CreateGPUPPix(deviceIndex, format, width, height, parNum, parDen,
+                                                              fieldOrder, outFrame))
+            return err;
+        csSDK_int32 outRowBytes = 0, inRowBytes = 0;
+        void* outData = nullptr;
+        void* inData = nullptr;
+        mPPixSuite->GetRowBytes(*outFrame, &outRowBytes);
+        mGPUDeviceSuite->GetGPUPPixData(*outFrame, &outData);
+        mPPixSuite->GetRowBytes(input, &inRowBytes);
+        mGPUDeviceSuite->GetGPUPPixData(input, &inData);
+        if (!outData || !inData) return suiteError_Fail;
+
+        // Only what lies within both the frame and the render size is copied.
+        const size_t columns = std::min<size_t>(width, params->inRenderWidth);
+        const size_t rows = std::min<size_t>(height, params->inRenderHeight);
+        if (columns == 0 || rows == 0) return suiteError_NoError;
+        const size_t origin[3] = {0, 0, 0};
+        const size_t region[3] = {columns * pixelSize, rows, 1};
+        const cl_int err = clEnqueueCopyBufferRect(queue->queue.get(), static_cast<cl_mem>(inData),
+                                                   static_cast<cl_mem>(outData), origin, origin, region, inRowBytes, 0,
+                                                   outRowBytes, 0, 0, nullptr, nullptr);
+        return err == CL_SUCCESS ? suiteError_NoError : suiteError_Fail;
+    }
+
+private:
+    cl::Device* device = nullptr;
+    cl::Context* context = nullptr;
+    cl::Queue* queue = nullptr;
+};
+
+}  // namespace
+
+EQUI_PLUGIN_ENTRY PF_Err EntryPointFunc(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamDef*[], PF_LayerDef*, void*)
+{
+    return PF_Err_NONE;
+}
+
+EQUI_GPU_FILTER_ENTRY(CopyFilter)

@@ -1,0 +1,128 @@
+// The test host's GPU side on its own: the suites it serves through the
+// host's basic suite, what it refuses, and its frames.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "PrSDKGPUDeviceSuite.h"
+#include "PrSDKPPixSuite.h"
+#include "testhost/GpuHost.h"
+#include "testhost/Host.h"
+
+namespace {
+
+class GpuHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gpu = std::make_unique<testhost::GpuHost>(host);
+        const SPBasicSuite* basic = host.basicSuite();
+        const void* s = nullptr;
+        ASSERT_EQ(basic->AcquireSuite(kPrSDKGPUDeviceSuite, kPrSDKGPUDeviceSuiteVersion, &s), kSPNoError);
+        device = static_cast<const PrSDKGPUDeviceSuite*>(s);
+        ASSERT_EQ(basic->AcquireSuite(kPrSDKPPixSuite, kPrSDKPPixSuiteVersion, &s), kSPNoError);
+        ppix = static_cast<const PrSDKPPixSuite*>(s);
+    }
+
+    testhost::Host host{EQUI_REFRAME_AE_BUNDLE};
+    std::unique_ptr<testhost::GpuHost> gpu;
+    const PrSDKGPUDeviceSuite* device = nullptr;
+    const PrSDKPPixSuite* ppix = nullptr;
+};
+
+TEST_F(GpuHostTest, DescribesItsOpenCLDeviceOrTheFaultsFramework)
+{
+    EXPECT_EQ(gpu->entry(), nullptr);  // an After Effects bundle has no GPU door
+    PrGPUDeviceInfo info;
+    std::memset(&info, 0, sizeof(info));
+    ASSERT_EQ(device->GetDeviceInfo(kPrSDKGPUDeviceSuiteVersion, 0, &info), suiteError_NoError);
+    EXPECT_EQ(info.outDeviceFramework, PrGPUDeviceFramework_OpenCL);
+    EXPECT_NE(info.outDeviceHandle, nullptr);
+    EXPECT_NE(info.outContextHandle, nullptr);
+    EXPECT_NE(info.outCommandQueueHandle, nullptr);
+    EXPECT_EQ(device->GetDeviceInfo(kPrSDKGPUDeviceSuiteVersion, 1, &info), suiteError_InvalidParms);
+    EXPECT_EQ(device->GetDeviceInfo(1, 0, &info), suiteError_InvalidParms);
+    gpu->faults().deviceFramework = PrGPUDeviceFramework_CUDA;
+    ASSERT_EQ(device->GetDeviceInfo(kPrSDKGPUDeviceSuiteVersion, 0, &info), suiteError_NoError);
+    EXPECT_EQ(info.outDeviceFramework, PrGPUDeviceFramework_CUDA);
+    gpu->faults().failingQueries = {"GetDeviceInfo"};
+    std::memset(&info, 0x5A, sizeof(info));
+    EXPECT_EQ(device->GetDeviceInfo(kPrSDKGPUDeviceSuiteVersion, 0, &info), suiteError_Fail);
+    EXPECT_EQ(info.outDeviceFramework, 0x5A5A5A5A);  // nothing written
+    EXPECT_EQ(gpu->stats().failedQueries, 1);
+}
+
+TEST_F(GpuHostTest, CreatesOnlyFramesItCanDescribe)
+{
+    struct Case {
+        csSDK_uint32 deviceIndex;
+        PrPixelFormat format;
+        int width, height;
+        prSuiteError answer;
+    };
+    const Case cases[] = {{0, PrPixelFormat_GPU_BGRA_4444_32f, 5, 3, suiteError_NoError},
+                          {0, PrPixelFormat_GPU_BGRA_4444_16f, 5, 3, suiteError_NoError},
+                          {0, PrPixelFormat_Invalid, 5, 3, suiteError_InvalidParms},
+                          {1, PrPixelFormat_GPU_BGRA_4444_32f, 5, 3, suiteError_InvalidParms},
+                          {0, PrPixelFormat_GPU_BGRA_4444_32f, 0, 3, suiteError_InvalidParms},
+                          {0, PrPixelFormat_GPU_BGRA_4444_32f, 5, -1, suiteError_InvalidParms},
+                          {0, PrPixelFormat_GPU_BGRA_4444_32f, 32768, 1, suiteError_InvalidParms}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.format << std::dec << " " << c.width << "x" << c.height);
+        PPixHand frame = nullptr;
+        ASSERT_EQ(device->CreateGPUPPix(c.deviceIndex, c.format, c.width, c.height, 1, 1, prFieldsNone, &frame),
+                  c.answer);
+        if (c.answer != suiteError_NoError) {
+            EXPECT_EQ(frame, nullptr);
+            continue;
+        }
+        prRect bounds;
+        csSDK_int32 rowBytes = 0;
+        PrPixelFormat format = 0;
+        void* data = nullptr;
+        EXPECT_EQ(ppix->GetBounds(frame, &bounds), suiteError_NoError);
+        EXPECT_EQ(bounds.left, 0);
+        EXPECT_EQ(bounds.top, 0);
+        EXPECT_EQ(bounds.right, c.width);
+        EXPECT_EQ(bounds.bottom, c.height);
+        EXPECT_EQ(ppix->GetRowBytes(frame, &rowBytes), suiteError_NoError);
+        EXPECT_EQ(rowBytes, c.width * (c.format == PrPixelFormat_GPU_BGRA_4444_32f ? 16 : 8));
+        EXPECT_EQ(ppix->GetPixelFormat(frame, &format), suiteError_NoError);
+        EXPECT_EQ(format, c.format);
+        EXPECT_EQ(device->GetGPUPPixData(frame, &data), suiteError_NoError);
+        EXPECT_NE(data, nullptr);
+        gpu->disposeFrame(frame);
+    }
+    EXPECT_EQ(gpu->stats().framesCreatedByFilter, 2);
+    EXPECT_EQ(gpu->stats().liveFrames, 0);
+
+    // A handle the host never handed out.
+    PPix* stray = nullptr;
+    prRect bounds;
+    EXPECT_EQ(ppix->GetBounds(&stray, &bounds), suiteError_InvalidParms);
+}
+
+TEST_F(GpuHostTest, UploadedWorldsComeBackUnchanged)
+{
+    testhost::World world(9, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 9; ++x) world.at(x, y) = PF_Pixel{A_u_char(x * 31), A_u_char(y * 60), A_u_char(255 - x), 7};
+    for (PrPixelFormat format : {PrPixelFormat_GPU_BGRA_4444_32f, PrPixelFormat_GPU_BGRA_4444_16f}) {
+        gpu->setRowPadding(2);
+        PPixHand frame = gpu->upload(world, format);
+        csSDK_int32 rowBytes = 0;
+        ASSERT_EQ(ppix->GetRowBytes(frame, &rowBytes), suiteError_NoError);
+        EXPECT_EQ(rowBytes, 11 * (format == PrPixelFormat_GPU_BGRA_4444_32f ? 16 : 8));
+        const testhost::World back = gpu->download(frame);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 9; ++x)
+                EXPECT_EQ(std::memcmp(&back.at(x, y), &world.at(x, y), sizeof(PF_Pixel)), 0) << x << ", " << y;
+        gpu->disposeFrame(frame);
+    }
+    EXPECT_EQ(gpu->stats().framesCreated, 2);
+    EXPECT_EQ(gpu->stats().framesDisposed, 2);
+    EXPECT_EQ(gpu->stats().buffersDestroyed, 2);
+}
+
+}  // namespace
