@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -284,32 +285,48 @@ TEST_F(ClImage, OpenCLFailureGivesANullImage)
 }
 
 // Without a forced kind the default rule answers 1 (image objects) for an
-// OpenCL context and remembers it; this build creates no image objects, so
-// the factories then give null images.
-TEST_F(ClImage, DefaultKindIsRememberedAndImageObjectsAreNotBuilt)
+// OpenCL context and remembers it; the factories then make image objects.
+// Forced kinds without a class (3, 4) make image objects too.
+TEST_F(ClImage, DefaultKindIsRememberedAndMakesImageObjects)
 {
     resetImageImplementation();
     EXPECT_EQ(cl::defaultImageImplementation(context), cl::Image::IMAGE_OBJECT);
     cl::Context cuda(cltest::cudaDevice(), false);
     EXPECT_EQ(cl::defaultImageImplementation(cuda), cl::Image::IMAGE_OBJECT);
-    EXPECT_FALSE(cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0));
+
+    resetImageImplementation();
+    const QSharedPointer<cl::Image> first = cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->type, cl::Image::IMAGE_OBJECT);
+    EXPECT_EQ(cl::defaultImageImplementation(cuda), cl::Image::IMAGE_OBJECT);
 
     resetImageImplementation();
     EXPECT_EQ(cl::defaultImageImplementation(cuda), cl::Image::CUDA);
     EXPECT_EQ(cl::defaultImageImplementation(context), cl::Image::CUDA);
 
-    for (const cl::Image::eType kind : {cl::Image::CUDA, cl::Image::EXTERNAL_BUFFER}) {
+    for (const cl::Image::eType kind : {cl::Image::IMAGE_OBJECT, cl::Image::CUDA, cl::Image::EXTERNAL_BUFFER}) {
+        SCOPED_TRACE(kind);
         cl::forceImageImplementation(kind);
         EXPECT_EQ(cl::defaultImageImplementation(context), kind);
-        EXPECT_FALSE(cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0));
-        const cl_mem buffer = rawBuffer(64);
-        EXPECT_FALSE(cl::createImageFromDeviceBuffer(queue, buffer, 4, 4, kRGBA8, 16, nullptr, nullptr));
+        const QSharedPointer<cl::Image> image = cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->type, cl::Image::IMAGE_OBJECT);
+        EXPECT_NE(image->get_image(), nullptr);
+        // 4 pixels of RGBA8 at 64 pixels of alignment (PoCL reports none).
+        const cl_mem buffer = rawBuffer(256 * 4);
+        const QSharedPointer<cl::Image> wrapped =
+            cl::createImageFromDeviceBuffer(queue, buffer, 64, 4, kRGBA8, 256, nullptr, nullptr);
+        ASSERT_TRUE(wrapped);
+        EXPECT_EQ(wrapped->type, cl::Image::IMAGE_OBJECT);
+        EXPECT_EQ(wrapped->get_buffer(), buffer);
         clReleaseMemObject(buffer);
     }
 
     cl::forceImageImplementation(cl::Image::BUFFER);
     EXPECT_EQ(cl::defaultImageImplementation(cuda), cl::Image::BUFFER);
-    EXPECT_TRUE(cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0));
+    const QSharedPointer<cl::Image> plain = cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->type, cl::Image::BUFFER);
 }
 
 TEST_F(ClImage, TransferWaitsForItsWaitList)
@@ -346,6 +363,9 @@ TEST_F(ClImage, TransferOnAForeignQueueIsRefused)
               CL_INVALID_CONTEXT);
 }
 
+// Host pixels go only into image objects: fromBuffer leaves a buffer image
+// as it was, whatever its fresh buffer happened to hold (here even the very
+// bytes offered), and both forms give an empty event.
 TEST_F(ClImage, TransfersOfOtherKindsCopyNothing)
 {
     const QSharedPointer<cl::Image> foreign(new ForeignImage);
@@ -354,13 +374,20 @@ TEST_F(ClImage, TransfersOfOtherKindsCopyNothing)
     EXPECT_EQ(event.event.get(), nullptr);
     EXPECT_EQ(out, std::vector<unsigned char>(64, 0xAB));
 
-    // Host pixels go only into image objects, which this build does not make.
-    const QSharedPointer<cl::Image> image = cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0);
-    ASSERT_TRUE(image);
     std::vector<unsigned char> pixels = pattern(64);
-    EXPECT_EQ(cl::fromBuffer(queue, pixels.data(), 16, image, true).event.get(), nullptr);
-    EXPECT_EQ(cl::fromBuffer(queue, pixels.data(), 16, image, 0, 0, 4, 4, false).event.get(), nullptr);
-    EXPECT_NE(readBack(image), pixels);
+    std::vector<unsigned char> inverse(pixels.size());
+    std::transform(pixels.begin(), pixels.end(), inverse.begin(), [](unsigned char b) { return b ^ 0xFF; });
+    const QSharedPointer<cl::Image> fresh = cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0);
+    const QSharedPointer<cl::Image> filled = cl::createImage(queue, 4, 4, kRGBA8, 0, inverse.data(), 0);
+    const QSharedPointer<cl::Image> same = cl::createImage(queue, 4, 4, kRGBA8, 0, pixels.data(), 0);
+    for (const QSharedPointer<cl::Image>& image : {fresh, filled, same}) {
+        ASSERT_TRUE(image);
+        const std::vector<unsigned char> before = readBack(image);
+        EXPECT_EQ(cl::fromBuffer(queue, pixels.data(), 16, image, true).event.get(), nullptr);
+        EXPECT_EQ(cl::fromBuffer(queue, inverse.data(), 16, image, 0, 0, 4, 4, false).event.get(), nullptr);
+        EXPECT_EQ(readBack(image), before);
+    }
+    EXPECT_EQ(readBack(filled), inverse);
 }
 
 TEST_F(ClImage, BufferImageSyncHandsTheEventBack)
