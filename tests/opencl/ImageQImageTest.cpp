@@ -189,4 +189,27 @@ TEST_F(ClImageQImage, BufferFormReadsPaddedRowsOneByOne)
         ASSERT_EQ(0, std::memcmp(result.constScanLine(y), bytes.data() + y * pitch, 16)) << "row " << y;
 }
 
+// Image objects (the default kind) go to and from QImages through the
+// image object: rows at the QImage's bytes per line, whatever pitch the
+// buffer has.
+TEST_F(ClImageQImage, ImageObjectsRoundTrip)
+{
+    cl::forceImageImplementation(cl::Image::IMAGE_OBJECT);
+    for (const QImage& source : {testImage(5, 3, QImage::Format_RGBA8888), testImage(7, 2, QImage::Format_Grayscale8),
+                                 testImage(100, 4, QImage::Format_ARGB32)}) {
+        SCOPED_TRACE(source.width());
+        const image_format format = cl::convertImageFormat(source.format());
+        const QSharedPointer<cl::Image> image = cl::createImageFromQImage(queue, source, format, 0);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->type, cl::Image::IMAGE_OBJECT);
+        const QImage back = cl::toQImage(queue, image, source.format(), cl::WaitList());
+        EXPECT_EQ(back, source);
+
+        QImage target(1, 1, QImage::Format_Mono);
+        cl::toQImage(queue, static_cast<const cl::Image_img&>(*image), target, cl::WaitList());
+        EXPECT_EQ(target.size(), source.size());
+        EXPECT_EQ(target.format(), cl::convertImageFormat(format));
+    }
+}
+
 } // namespace
