@@ -13,26 +13,19 @@ namespace {
 
 using boost::compute::image_format;
 using cltest::OpenCLTest;
+using cltest::bytePattern;
+using cltest::kRGBA8;
+using cltest::kRGBAF16;
+using cltest::kRGBAF32;
 using cltest::openclErrorOf;
 using cltest::refCount;
 
-const image_format kRGBA8(CL_RGBA, CL_UNORM_INT8);
 const image_format kRGB8(CL_RGB, CL_UNORM_INT8);
-const image_format kRGBAF32(CL_RGBA, CL_FLOAT);
-const image_format kRGBAF16(CL_RGBA, CL_HALF_FLOAT);
 
 // No kind chosen: the state of a freshly loaded library.
 void resetImageImplementation()
 {
     cl::forceImageImplementation(static_cast<cl::Image::eType>(-1));
-}
-
-std::vector<unsigned char> pattern(std::size_t size)
-{
-    std::vector<unsigned char> bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<unsigned char>(i * 7 + 3);
-    return bytes;
 }
 
 template<typename T>
@@ -61,16 +54,6 @@ protected:
         cl::forceImageImplementation(cl::Image::BUFFER);
     }
     void TearDown() override { resetImageImplementation(); }
-
-    cl_mem rawBuffer(std::size_t size, const void* data = nullptr)
-    {
-        cl_int error = CL_SUCCESS;
-        const cl_mem_flags flags = data ? CL_MEM_COPY_HOST_PTR : CL_MEM_READ_WRITE;
-        const cl_mem buffer =
-            clCreateBuffer(context.context.get(), flags, size, const_cast<void*>(data), &error);
-        EXPECT_EQ(error, CL_SUCCESS);
-        return buffer;
-    }
 
     std::vector<unsigned char> readBack(const QSharedPointer<cl::Image>& image, std::size_t hostRowPitch = 0)
     {
@@ -145,7 +128,7 @@ TEST_F(ClImage, HostFormPitchAndBufferSize)
 // Only CL_MEM_COPY_HOST_PTR is added, and only with host data.
 TEST_F(ClImage, HostFormFlags)
 {
-    std::vector<unsigned char> pixels = pattern(16);
+    std::vector<unsigned char> pixels = bytePattern(16);
     const QSharedPointer<cl::Image> copied = cl::createImage(queue, 2, 2, kRGBA8, 0, pixels.data(), 0);
     ASSERT_TRUE(copied);
     EXPECT_EQ(memInfo<cl_mem_flags>(copied->get_buffer(), CL_MEM_FLAGS), cl_mem_flags(CL_MEM_COPY_HOST_PTR));
@@ -165,7 +148,7 @@ TEST_F(ClImage, HostFormFlags)
 // is refused by the factory, without host data by OpenCL.
 TEST_F(ClImage, UseHostPointerIsNeverHonoured)
 {
-    std::vector<unsigned char> pixels = pattern(16);
+    std::vector<unsigned char> pixels = bytePattern(16);
     EXPECT_FALSE(cl::createImage(queue, 2, 2, kRGBA8, CL_MEM_USE_HOST_PTR, pixels.data(), 0));
     EXPECT_FALSE(cl::createImage(queue, 2, 2, kRGBA8, CL_MEM_USE_HOST_PTR, nullptr, 0));
 }
@@ -190,7 +173,7 @@ TEST_F(ClImage, HostDataRoundTripsWithPaddedRows)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " pitch " << c.pitch);
         const std::size_t rowPitch = c.pitch ? c.pitch : 16;
-        std::vector<unsigned char> pixels = pattern(rowPitch * c.height);
+        std::vector<unsigned char> pixels = bytePattern(rowPitch * c.height);
         const QSharedPointer<cl::Image> image =
             cl::createImage(queue, c.width, c.height, c.format, 0, pixels.data(), c.pitch);
         ASSERT_TRUE(image);
@@ -204,7 +187,7 @@ TEST_F(ClImage, HostDataRoundTripsWithPaddedRows)
 
 TEST_F(ClImage, DeviceBufferIsWrappedAndRetained)
 {
-    const std::vector<unsigned char> pixels = pattern(3 * 48);
+    const std::vector<unsigned char> pixels = bytePattern(3 * 48);
     const cl_mem buffer = rawBuffer(pixels.size(), pixels.data());
     // Counted before any command uses the buffer: the driver may hold
     // references of its own while a command is being retired.
@@ -272,7 +255,7 @@ TEST_F(ClImage, DeviceBufferCache)
 TEST_F(ClImage, CudaQueueGetsNoImage)
 {
     cl::Queue cuda(cl::Context(cltest::cudaDevice(), false), cltest::cudaDevice());
-    std::vector<unsigned char> pixels = pattern(16);
+    std::vector<unsigned char> pixels = bytePattern(16);
     EXPECT_FALSE(cl::createImage(cuda, 2, 2, kRGBA8, 0, pixels.data(), 0));
     EXPECT_FALSE(cl::createImage(cuda, 2, 2, kRGBA8, 0, nullptr, 0));
 }
@@ -331,7 +314,7 @@ TEST_F(ClImage, DefaultKindIsRememberedAndMakesImageObjects)
 
 TEST_F(ClImage, TransferWaitsForItsWaitList)
 {
-    std::vector<unsigned char> pixels = pattern(64);
+    std::vector<unsigned char> pixels = bytePattern(64);
     const QSharedPointer<cl::Image> image = cl::createImage(queue, 4, 4, kRGBA8, 0, pixels.data(), 0);
     ASSERT_TRUE(image);
     std::vector<unsigned char> out(64, 0);
@@ -374,7 +357,7 @@ TEST_F(ClImage, TransfersOfOtherKindsCopyNothing)
     EXPECT_EQ(event.event.get(), nullptr);
     EXPECT_EQ(out, std::vector<unsigned char>(64, 0xAB));
 
-    std::vector<unsigned char> pixels = pattern(64);
+    std::vector<unsigned char> pixels = bytePattern(64);
     std::vector<unsigned char> inverse(pixels.size());
     std::transform(pixels.begin(), pixels.end(), inverse.begin(), [](unsigned char b) { return b ^ 0xFF; });
     const QSharedPointer<cl::Image> fresh = cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0);

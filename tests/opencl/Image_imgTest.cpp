@@ -29,25 +29,18 @@ namespace {
 
 using boost::compute::image_format;
 using cltest::OpenCLTest;
+using cltest::bytePattern;
+using cltest::kRGBA8;
+using cltest::kRGBAF16;
+using cltest::kRGBAF32;
 using cltest::refCount;
 using cltest::runtimeErrorOf;
 
-const image_format kRGBA8(CL_RGBA, CL_UNORM_INT8);
-const image_format kRGBAF32(CL_RGBA, CL_FLOAT);
-const image_format kRGBAF16(CL_RGBA, CL_HALF_FLOAT);
 const image_format kR8(CL_R, CL_UNORM_INT8);
 
 const char* const kPitchAlignmentMessage =
     "Cannot create image from device buffer because buffer pitch does not meet CL_DEVICE_IMAGE_PITCH_ALIGNMENT";
 const char* const kSameRowPitchMessage = "Cannot create image with same row pitch";
-
-std::vector<unsigned char> pattern(std::size_t size, unsigned seed = 0)
-{
-    std::vector<unsigned char> bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<unsigned char>(i * 7 + 3 + seed * 31 + i / 251);
-    return bytes;
-}
 
 // `rows` rows of `rowBytes` bytes taken from a block whose rows are `pitch`
 // bytes apart.
@@ -123,15 +116,6 @@ protected:
         if (image)
             clReleaseMemObject(image);
         return error == CL_SUCCESS;
-    }
-
-    cl_mem rawBuffer(std::size_t size, const void* data = nullptr)
-    {
-        cl_int error = CL_SUCCESS;
-        const cl_mem buffer = clCreateBuffer(context.context.get(), data ? CL_MEM_COPY_HOST_PTR : CL_MEM_READ_WRITE,
-                                             size, const_cast<void*>(data), &error);
-        EXPECT_EQ(error, CL_SUCCESS);
-        return buffer;
     }
 
     std::vector<unsigned char> bufferBytes(const cl::Image& image)
@@ -243,7 +227,7 @@ TEST_F(ClImageObject, DeviceBufferFormFallbackCopiesTheBufferIntoTheImage)
     const std::size_t pitch = alignedPitch(width, 4);
     if (takesImagesOverBuffers(kRGBA8, width, 4))
         GTEST_SKIP() << "the device creates images over buffers";
-    const std::vector<unsigned char> pixels = pattern(pitch * height);
+    const std::vector<unsigned char> pixels = bytePattern(pitch * height);
     const cl_mem buffer = rawBuffer(pixels.size(), pixels.data());
     {
         QSharedPointer<cl::Image> image;
@@ -287,7 +271,7 @@ TEST_F(ClImageObject, HostFormFillsImageAndBuffer)
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " host pitch " << c.hostPitch);
         const std::size_t rowBytes = c.bytes * c.width;
         const std::size_t hostPitch = c.hostPitch ? c.hostPitch : rowBytes;
-        const std::vector<unsigned char> host = pattern(hostPitch * c.height, c.width);
+        const std::vector<unsigned char> host = bytePattern(hostPitch * c.height, c.width);
         GuardedBlock block(host);
         const std::vector<unsigned char> expected = rowsOf(host.data(), hostPitch, rowBytes, c.height);
 
@@ -337,8 +321,8 @@ TEST_F(ClImageObject, StandaloneImageFollowsTheBufferOnlyAfterASync)
 {
     const int width = 16, height = 4;
     const std::size_t rowBytes = width * 4;
-    const std::vector<unsigned char> first = pattern(rowBytes * height, 1);
-    const std::vector<unsigned char> second = pattern(rowBytes * height, 2);
+    const std::vector<unsigned char> first = bytePattern(rowBytes * height, 1);
+    const std::vector<unsigned char> second = bytePattern(rowBytes * height, 2);
     const QSharedPointer<cl::Image> image =
         cl::createImage(queue, width, height, kRGBA8, 0, const_cast<unsigned char*>(first.data()), 0);
     ASSERT_TRUE(image);
@@ -392,7 +376,7 @@ TEST_F(ClImageObject, SharedImageSyncsEnqueueNothing)
     EXPECT_EQ(image->sync_buffer(queue, given).event.get(), marker);
     EXPECT_EQ(image->sync_image(queue, cl::Event()).event.get(), nullptr);
 
-    std::vector<unsigned char> rows = pattern(image->rowPitch * 2);
+    std::vector<unsigned char> rows = bytePattern(image->rowPitch * 2);
     cl::fromBuffer(queue, rows.data(), image->rowPitch, image, false).wait();
     EXPECT_EQ(imagePixels(image), rowsOf(rows.data(), image->rowPitch, 400, 2));
 }
@@ -401,7 +385,7 @@ TEST_F(ClImageObject, SharedImageSyncsEnqueueNothing)
 // between them alone.
 TEST_F(ClImageObject, ToBufferWritesRowsAtTheHostPitch)
 {
-    const std::vector<unsigned char> pixels = pattern(5 * 4 * 3);
+    const std::vector<unsigned char> pixels = bytePattern(5 * 4 * 3);
     const QSharedPointer<cl::Image> image =
         cl::createImage(queue, 5, 3, kRGBA8, 0, const_cast<unsigned char*>(pixels.data()), 0);
     ASSERT_TRUE(image);
@@ -418,7 +402,7 @@ TEST_F(ClImageObject, ToBufferWritesRowsAtTheHostPitch)
 // data the flags go to a standalone image only, where OpenCL refuses them.
 TEST_F(ClImageObject, UseHostPointerIsNeverHonoured)
 {
-    std::vector<unsigned char> pixels = pattern(64);
+    std::vector<unsigned char> pixels = bytePattern(64);
     EXPECT_FALSE(cl::createImage(queue, 4, 4, kRGBA8, CL_MEM_USE_HOST_PTR, pixels.data(), 0));
     const QSharedPointer<cl::Image> empty = cl::createImage(queue, 4, 4, kRGBA8, CL_MEM_USE_HOST_PTR, nullptr, 0);
     if (empty)
