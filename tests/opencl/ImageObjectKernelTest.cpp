@@ -46,6 +46,21 @@ std::uint32_t nextRandom(std::uint32_t& state)
     return state >> 8;
 }
 
+// The largest difference between two outputs read as values of type T.
+template<typename T, typename ToFloat>
+float worstDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, ToFloat toFloat)
+{
+    EXPECT_EQ(a.size(), b.size());
+    float worst = 0.0f;
+    for (std::size_t i = 0; i + sizeof(T) <= std::min(a.size(), b.size()); i += sizeof(T)) {
+        T x, y;
+        std::memcpy(&x, &a[i], sizeof(T));
+        std::memcpy(&y, &b[i], sizeof(T));
+        worst = std::max(worst, std::fabs(toFloat(x) - toFloat(y)));
+    }
+    return worst;
+}
+
 template<typename K>
 class ClImageObjectKernel : public OpenCLTest
 {
@@ -109,61 +124,39 @@ TYPED_TEST(ClImageObjectKernel, SamePixelsAsOnPlainBuffers)
         return std::vector<unsigned char>(p, p + size);
     };
 
-    int worstByte = 0;
-    long differingBytes = 0;
-    float worstFloat = 0.0f, worstHalf = 0.0f;
+    // The worst difference of one frame between the image-object build and
+    // the buffer build.
+    const auto compare = [&](typename Wrapper::BUFFER_TYPE type, const boost::compute::image_format& format,
+                             int in16f, const std::vector<unsigned char>& frame, const Eigen::Matrix3d& rotation,
+                             auto toFloat, auto sample) {
+        const std::vector<unsigned char> image =
+            this->run(cl::Image::IMAGE_OBJECT, type, format, in16f, frame, rotation);
+        const std::vector<unsigned char> buffer = this->run(cl::Image::BUFFER, type, format, in16f, frame, rotation);
+        EXPECT_EQ(buffer.size(), frame.size());
+        EXPECT_NE(std::count(buffer.begin(), buffer.end(), 0), static_cast<long>(buffer.size())) << "nothing drawn";
+        return worstDifference<decltype(sample)>(image, buffer, toFloat);
+    };
+    const std::vector<unsigned char> floatFrame = asBytes(floats.data(), floats.size() * 4);
+    const std::vector<unsigned char> halfFrame = asBytes(halves.data(), halves.size() * 2);
+
+    float worstByte = 0.0f, worstFloat = 0.0f, worstHalf = 0.0f;
     for (const Eigen::Matrix3d& rotation : TestFixture::rotations()) {
         // 8-bit RGBA, nearest read.
-        const std::vector<unsigned char> byteImage =
-            this->run(cl::Image::IMAGE_OBJECT, Wrapper::BUFFER_4U8, kRGBA8, 0, bytes, rotation);
-        const std::vector<unsigned char> byteBuffer =
-            this->run(cl::Image::BUFFER, Wrapper::BUFFER_4U8, kRGBA8, 0, bytes, rotation);
-        ASSERT_EQ(byteImage.size(), byteBuffer.size());
-        EXPECT_NE(std::count(byteBuffer.begin(), byteBuffer.end(), 0), static_cast<long>(byteBuffer.size()))
-            << "nothing was drawn";
-        for (std::size_t i = 0; i < byteImage.size(); ++i) {
-            const int d = std::abs(int(byteImage[i]) - int(byteBuffer[i]));
-            worstByte = std::max(worstByte, d);
-            differingBytes += d != 0;
-        }
-
+        worstByte = std::max(worstByte, compare(Wrapper::BUFFER_4U8, kRGBA8, 0, bytes, rotation,
+                                                [](std::uint8_t v) { return float(v); }, std::uint8_t()));
         // Float RGBA, bilinear read.
-        const std::vector<unsigned char> floatImage = this->run(
-            cl::Image::IMAGE_OBJECT, Wrapper::BUFFER_4F32, kRGBAF32, 0, asBytes(floats.data(), floats.size() * 4),
-            rotation);
-        const std::vector<unsigned char> floatBuffer = this->run(
-            cl::Image::BUFFER, Wrapper::BUFFER_4F32, kRGBAF32, 0, asBytes(floats.data(), floats.size() * 4), rotation);
-        ASSERT_EQ(floatImage.size(), floats.size() * 4);
-        ASSERT_EQ(floatBuffer.size(), floats.size() * 4);
-        for (std::size_t i = 0; i < floats.size(); ++i) {
-            float a, b;
-            std::memcpy(&a, &floatImage[i * 4], 4);
-            std::memcpy(&b, &floatBuffer[i * 4], 4);
-            worstFloat = std::max(worstFloat, std::fabs(a - b));
-        }
-
+        worstFloat = std::max(worstFloat, compare(Wrapper::BUFFER_4F32, kRGBAF32, 0, floatFrame, rotation,
+                                                  [](float v) { return v; }, float()));
         // Half-float RGBA (in16f), bilinear read, stored rounded toward zero.
-        const std::vector<unsigned char> halfImage = this->run(
-            cl::Image::IMAGE_OBJECT, Wrapper::BUFFER_4F32, kRGBAF16, 1, asBytes(halves.data(), halves.size() * 2),
-            rotation);
-        const std::vector<unsigned char> halfBuffer = this->run(
-            cl::Image::BUFFER, Wrapper::BUFFER_4F32, kRGBAF16, 1, asBytes(halves.data(), halves.size() * 2), rotation);
-        ASSERT_EQ(halfImage.size(), halves.size() * 2);
-        ASSERT_EQ(halfBuffer.size(), halves.size() * 2);
-        for (std::size_t i = 0; i < halves.size(); ++i) {
-            std::uint16_t a, b;
-            std::memcpy(&a, &halfImage[i * 2], 2);
-            std::memcpy(&b, &halfBuffer[i * 2], 2);
-            worstHalf = std::max(worstHalf, std::fabs(floatFromHalf(a) - floatFromHalf(b)));
-        }
+        worstHalf = std::max(worstHalf, compare(Wrapper::BUFFER_4F32, kRGBAF16, 1, halfFrame, rotation,
+                                                [](std::uint16_t v) { return floatFromHalf(v); }, std::uint16_t()));
     }
     EXPECT_LE(worstByte, kByteTolerance);
     EXPECT_LE(worstFloat, kFloatTolerance);
     EXPECT_LE(worstHalf, kHalfTolerance);
-    std::printf("[ measured ] image objects vs buffers: 8-bit worst %d (%ld channels differ), float worst %.3g, "
-                "half worst %.3g\n",
-                worstByte, differingBytes, worstFloat, worstHalf);
-    ::testing::Test::RecordProperty("worst_8bit", worstByte);
+    std::printf("[ measured ] image objects vs buffers: 8-bit worst %g, float worst %.3g, half worst %.3g\n",
+                worstByte, worstFloat, worstHalf);
+    ::testing::Test::RecordProperty("worst_8bit", std::to_string(worstByte));
     ::testing::Test::RecordProperty("worst_float", std::to_string(worstFloat));
     ::testing::Test::RecordProperty("worst_half", std::to_string(worstHalf));
 }
