@@ -262,9 +262,13 @@ TEST_F(ClImage, CudaQueueGetsNoImage)
 
 TEST_F(ClImage, OpenCLFailureGivesANullImage)
 {
-    // A queue without an OpenCL context cannot hold a buffer.
+    // A queue without an OpenCL context cannot hold a buffer, of either kind.
     cl::Queue none;
     EXPECT_FALSE(cl::createImage(none, 2, 2, kRGBA8, 0, nullptr, 0));
+    cl::forceImageImplementation(cl::Image::IMAGE_OBJECT);
+    EXPECT_FALSE(cl::createImage(none, 2, 2, kRGBA8, 0, nullptr, 0));
+    // An image object too large for the device.
+    EXPECT_FALSE(cl::createImage(queue, 1 << 20, 1 << 20, kRGBA8, 0, nullptr, 0));
 }
 
 // Without a forced kind the default rule answers 1 (image objects) for an
