@@ -122,16 +122,59 @@ TEST_F(GpuRoad, AHostThatCannotGivePixelAddressesGetsItsErrorBack)
     EXPECT_EQ(out.at(8, 8).red, 7);
 }
 
+// The build options of the program a kernel object was created from.
+std::string BuildOptionsOf(const boost::compute::kernel& kernel, cl_device_id device)
+{
+    const cl_program program = kernel.get_info<cl_program>(CL_KERNEL_PROGRAM);
+    std::size_t size = 0;
+    clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_OPTIONS, 0, nullptr, &size);
+    std::string options(size, '\0');
+    clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_OPTIONS, size, &options[0], nullptr);
+    return options.c_str();
+}
+
+cl_uint KernelReferences(cl_kernel kernel)
+{
+    cl_uint count = 0;
+    clGetKernelInfo(kernel, CL_KERNEL_REFERENCE_COUNT, sizeof count, &count, nullptr);
+    return count;
+}
+
+// A second build puts a new kernel, of the new buffer type, in the field and
+// lets the old one go: its OpenCL kernel keeps only the reference this test
+// holds on it.
 TEST_F(GpuRoad, RebuildingAKernelReplacesTheOldOne)
 {
+    const cl_device_id device = gpu.device->device.id();
     const cl::KernelEquiReframe* first = gpu.reframeKernel;
     ASSERT_NE(first, nullptr);
+    const cl_kernel oldKernel = first->kernel.get();
+    ASSERT_NE(oldKernel, nullptr);
+    EXPECT_NE(BuildOptionsOf(first->kernel, device).find(" -D BUFFER_4U8"), std::string::npos);
+    clRetainKernel(oldKernel);
+    const cl_uint oldReferences = KernelReferences(oldKernel);
+
     gpu.initKernelEquiReframe(cl::KernelEquiReframe::BUFFER_4F32);
-    EXPECT_NE(gpu.reframeKernel, nullptr);
+    ASSERT_NE(gpu.reframeKernel, nullptr);
+    EXPECT_NE(gpu.reframeKernel, first);
+    EXPECT_NE(gpu.reframeKernel->kernel.get(), oldKernel);
+    const std::string options = BuildOptionsOf(gpu.reframeKernel->kernel, device);
+    EXPECT_NE(options.find(" -D BUFFER_4F32"), std::string::npos) << options;
+    EXPECT_EQ(options.find(" -D BUFFER_4U8"), std::string::npos) << options;
+    // The old object held its kernel in the object and in each argument slot.
+    EXPECT_LT(KernelReferences(oldKernel), oldReferences);
+    EXPECT_EQ(KernelReferences(oldKernel), 1u);
+    clReleaseKernel(oldKernel);
+
+    // The other two fields start empty and get the type asked for.
+    ASSERT_EQ(gpu.rotationKernel, nullptr);
+    ASSERT_EQ(gpu.mappingKernel, nullptr);
     gpu.initKernelEquiRotation(cl::KernelEquiRotation::BUFFER_4U8);
-    gpu.initKernelEqui2DMapping(cl::KernelEqui2DMapping::BUFFER_4U8);
-    EXPECT_NE(gpu.rotationKernel, nullptr);
-    EXPECT_NE(gpu.mappingKernel, nullptr);
+    gpu.initKernelEqui2DMapping(cl::KernelEqui2DMapping::BUFFER_4F32);
+    ASSERT_NE(gpu.rotationKernel, nullptr);
+    ASSERT_NE(gpu.mappingKernel, nullptr);
+    EXPECT_NE(BuildOptionsOf(gpu.rotationKernel->kernel, device).find(" -D BUFFER_4U8"), std::string::npos);
+    EXPECT_NE(BuildOptionsOf(gpu.mappingKernel->kernel, device).find(" -D BUFFER_4F32"), std::string::npos);
 }
 
 // InitGPU takes GPU devices only: on a machine without one it creates

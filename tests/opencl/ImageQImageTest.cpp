@@ -1,4 +1,6 @@
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
@@ -158,6 +160,56 @@ TEST_F(ClImageQImage, BufferFormReplacesTheTarget)
     EXPECT_EQ(target.size(), QSize(3, 2));
     EXPECT_EQ(target.format(), QImage::Format_Grayscale8);
     EXPECT_EQ(target, source);
+}
+
+// A buffer whose rows are padded beyond the QImage's bytes per line (4 x 64
+// RGBA pixels, pitch 64: 4096 bytes for a QImage of 1024) is read row by
+// row: each QImage row gets the pixels of its own buffer row, and nothing is
+// written past the QImage.
+TEST_F(ClImageQImage, BufferFormReadsPaddedRowsOneByOne)
+{
+    const int width = 4, height = 64;
+    const std::size_t pitch = 64;
+    std::vector<unsigned char> bytes(pitch * height);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 13 + i / pitch);
+    cl_int error = CL_SUCCESS;
+    const cl_mem buffer =
+        clCreateBuffer(context.context.get(), CL_MEM_COPY_HOST_PTR, bytes.size(), bytes.data(), &error);
+    ASSERT_EQ(error, CL_SUCCESS);
+    const QSharedPointer<cl::Image> image = cl::createImageFromDeviceBuffer(
+        queue, buffer, width, height, image_format(CL_RGBA, CL_UNORM_INT8), pitch, nullptr, nullptr);
+    clReleaseMemObject(buffer);
+    ASSERT_TRUE(image);
+
+    const QImage result = cl::toQImage(queue, image, QImage::Format_RGBA8888, cl::WaitList());
+    ASSERT_EQ(result.size(), QSize(width, height));
+    ASSERT_EQ(result.bytesPerLine(), 16);
+    for (int y = 0; y < height; ++y)
+        ASSERT_EQ(0, std::memcmp(result.constScanLine(y), bytes.data() + y * pitch, 16)) << "row " << y;
+}
+
+// Image objects (the default kind) go to and from QImages through the
+// image object: rows at the QImage's bytes per line, whatever pitch the
+// buffer has.
+TEST_F(ClImageQImage, ImageObjectsRoundTrip)
+{
+    cl::forceImageImplementation(cl::Image::IMAGE_OBJECT);
+    for (const QImage& source : {testImage(5, 3, QImage::Format_RGBA8888), testImage(7, 2, QImage::Format_Grayscale8),
+                                 testImage(100, 4, QImage::Format_ARGB32)}) {
+        SCOPED_TRACE(source.width());
+        const image_format format = cl::convertImageFormat(source.format());
+        const QSharedPointer<cl::Image> image = cl::createImageFromQImage(queue, source, format, 0);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->type, cl::Image::IMAGE_OBJECT);
+        const QImage back = cl::toQImage(queue, image, source.format(), cl::WaitList());
+        EXPECT_EQ(back, source);
+
+        QImage target(1, 1, QImage::Format_Mono);
+        cl::toQImage(queue, static_cast<const cl::Image_img&>(*image), target, cl::WaitList());
+        EXPECT_EQ(target.size(), source.size());
+        EXPECT_EQ(target.format(), cl::convertImageFormat(format));
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -12,26 +13,19 @@ namespace {
 
 using boost::compute::image_format;
 using cltest::OpenCLTest;
+using cltest::bytePattern;
+using cltest::kRGBA8;
+using cltest::kRGBAF16;
+using cltest::kRGBAF32;
 using cltest::openclErrorOf;
 using cltest::refCount;
 
-const image_format kRGBA8(CL_RGBA, CL_UNORM_INT8);
 const image_format kRGB8(CL_RGB, CL_UNORM_INT8);
-const image_format kRGBAF32(CL_RGBA, CL_FLOAT);
-const image_format kRGBAF16(CL_RGBA, CL_HALF_FLOAT);
 
 // No kind chosen: the state of a freshly loaded library.
 void resetImageImplementation()
 {
     cl::forceImageImplementation(static_cast<cl::Image::eType>(-1));
-}
-
-std::vector<unsigned char> pattern(std::size_t size)
-{
-    std::vector<unsigned char> bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<unsigned char>(i * 7 + 3);
-    return bytes;
 }
 
 template<typename T>
@@ -60,16 +54,6 @@ protected:
         cl::forceImageImplementation(cl::Image::BUFFER);
     }
     void TearDown() override { resetImageImplementation(); }
-
-    cl_mem rawBuffer(std::size_t size, const void* data = nullptr)
-    {
-        cl_int error = CL_SUCCESS;
-        const cl_mem_flags flags = data ? CL_MEM_COPY_HOST_PTR : CL_MEM_READ_WRITE;
-        const cl_mem buffer =
-            clCreateBuffer(context.context.get(), flags, size, const_cast<void*>(data), &error);
-        EXPECT_EQ(error, CL_SUCCESS);
-        return buffer;
-    }
 
     std::vector<unsigned char> readBack(const QSharedPointer<cl::Image>& image, std::size_t hostRowPitch = 0)
     {
@@ -144,7 +128,7 @@ TEST_F(ClImage, HostFormPitchAndBufferSize)
 // Only CL_MEM_COPY_HOST_PTR is added, and only with host data.
 TEST_F(ClImage, HostFormFlags)
 {
-    std::vector<unsigned char> pixels = pattern(16);
+    std::vector<unsigned char> pixels = bytePattern(16);
     const QSharedPointer<cl::Image> copied = cl::createImage(queue, 2, 2, kRGBA8, 0, pixels.data(), 0);
     ASSERT_TRUE(copied);
     EXPECT_EQ(memInfo<cl_mem_flags>(copied->get_buffer(), CL_MEM_FLAGS), cl_mem_flags(CL_MEM_COPY_HOST_PTR));
@@ -164,7 +148,7 @@ TEST_F(ClImage, HostFormFlags)
 // is refused by the factory, without host data by OpenCL.
 TEST_F(ClImage, UseHostPointerIsNeverHonoured)
 {
-    std::vector<unsigned char> pixels = pattern(16);
+    std::vector<unsigned char> pixels = bytePattern(16);
     EXPECT_FALSE(cl::createImage(queue, 2, 2, kRGBA8, CL_MEM_USE_HOST_PTR, pixels.data(), 0));
     EXPECT_FALSE(cl::createImage(queue, 2, 2, kRGBA8, CL_MEM_USE_HOST_PTR, nullptr, 0));
 }
@@ -189,7 +173,7 @@ TEST_F(ClImage, HostDataRoundTripsWithPaddedRows)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " pitch " << c.pitch);
         const std::size_t rowPitch = c.pitch ? c.pitch : 16;
-        std::vector<unsigned char> pixels = pattern(rowPitch * c.height);
+        std::vector<unsigned char> pixels = bytePattern(rowPitch * c.height);
         const QSharedPointer<cl::Image> image =
             cl::createImage(queue, c.width, c.height, c.format, 0, pixels.data(), c.pitch);
         ASSERT_TRUE(image);
@@ -203,7 +187,7 @@ TEST_F(ClImage, HostDataRoundTripsWithPaddedRows)
 
 TEST_F(ClImage, DeviceBufferIsWrappedAndRetained)
 {
-    const std::vector<unsigned char> pixels = pattern(3 * 48);
+    const std::vector<unsigned char> pixels = bytePattern(3 * 48);
     const cl_mem buffer = rawBuffer(pixels.size(), pixels.data());
     // Counted before any command uses the buffer: the driver may hold
     // references of its own while a command is being retired.
@@ -271,50 +255,70 @@ TEST_F(ClImage, DeviceBufferCache)
 TEST_F(ClImage, CudaQueueGetsNoImage)
 {
     cl::Queue cuda(cl::Context(cltest::cudaDevice(), false), cltest::cudaDevice());
-    std::vector<unsigned char> pixels = pattern(16);
+    std::vector<unsigned char> pixels = bytePattern(16);
     EXPECT_FALSE(cl::createImage(cuda, 2, 2, kRGBA8, 0, pixels.data(), 0));
     EXPECT_FALSE(cl::createImage(cuda, 2, 2, kRGBA8, 0, nullptr, 0));
 }
 
 TEST_F(ClImage, OpenCLFailureGivesANullImage)
 {
-    // A queue without an OpenCL context cannot hold a buffer.
+    // A queue without an OpenCL context cannot hold a buffer, of either kind.
     cl::Queue none;
     EXPECT_FALSE(cl::createImage(none, 2, 2, kRGBA8, 0, nullptr, 0));
+    cl::forceImageImplementation(cl::Image::IMAGE_OBJECT);
+    EXPECT_FALSE(cl::createImage(none, 2, 2, kRGBA8, 0, nullptr, 0));
+    // An image object too large for the device.
+    EXPECT_FALSE(cl::createImage(queue, 1 << 20, 1 << 20, kRGBA8, 0, nullptr, 0));
 }
 
 // Without a forced kind the default rule answers 1 (image objects) for an
-// OpenCL context and remembers it; this build creates no image objects, so
-// the factories then give null images.
-TEST_F(ClImage, DefaultKindIsRememberedAndImageObjectsAreNotBuilt)
+// OpenCL context and remembers it; the factories then make image objects.
+// Forced kinds without a class (3, 4) make image objects too.
+TEST_F(ClImage, DefaultKindIsRememberedAndMakesImageObjects)
 {
     resetImageImplementation();
     EXPECT_EQ(cl::defaultImageImplementation(context), cl::Image::IMAGE_OBJECT);
     cl::Context cuda(cltest::cudaDevice(), false);
     EXPECT_EQ(cl::defaultImageImplementation(cuda), cl::Image::IMAGE_OBJECT);
-    EXPECT_FALSE(cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0));
+
+    resetImageImplementation();
+    const QSharedPointer<cl::Image> first = cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->type, cl::Image::IMAGE_OBJECT);
+    EXPECT_EQ(cl::defaultImageImplementation(cuda), cl::Image::IMAGE_OBJECT);
 
     resetImageImplementation();
     EXPECT_EQ(cl::defaultImageImplementation(cuda), cl::Image::CUDA);
     EXPECT_EQ(cl::defaultImageImplementation(context), cl::Image::CUDA);
 
-    for (const cl::Image::eType kind : {cl::Image::CUDA, cl::Image::EXTERNAL_BUFFER}) {
+    for (const cl::Image::eType kind : {cl::Image::IMAGE_OBJECT, cl::Image::CUDA, cl::Image::EXTERNAL_BUFFER}) {
+        SCOPED_TRACE(kind);
         cl::forceImageImplementation(kind);
         EXPECT_EQ(cl::defaultImageImplementation(context), kind);
-        EXPECT_FALSE(cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0));
-        const cl_mem buffer = rawBuffer(64);
-        EXPECT_FALSE(cl::createImageFromDeviceBuffer(queue, buffer, 4, 4, kRGBA8, 16, nullptr, nullptr));
+        const QSharedPointer<cl::Image> image = cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->type, cl::Image::IMAGE_OBJECT);
+        EXPECT_NE(image->get_image(), nullptr);
+        // 4 pixels of RGBA8 at 64 pixels of alignment (PoCL reports none).
+        const cl_mem buffer = rawBuffer(256 * 4);
+        const QSharedPointer<cl::Image> wrapped =
+            cl::createImageFromDeviceBuffer(queue, buffer, 64, 4, kRGBA8, 256, nullptr, nullptr);
+        ASSERT_TRUE(wrapped);
+        EXPECT_EQ(wrapped->type, cl::Image::IMAGE_OBJECT);
+        EXPECT_EQ(wrapped->get_buffer(), buffer);
         clReleaseMemObject(buffer);
     }
 
     cl::forceImageImplementation(cl::Image::BUFFER);
     EXPECT_EQ(cl::defaultImageImplementation(cuda), cl::Image::BUFFER);
-    EXPECT_TRUE(cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0));
+    const QSharedPointer<cl::Image> plain = cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->type, cl::Image::BUFFER);
 }
 
 TEST_F(ClImage, TransferWaitsForItsWaitList)
 {
-    std::vector<unsigned char> pixels = pattern(64);
+    std::vector<unsigned char> pixels = bytePattern(64);
     const QSharedPointer<cl::Image> image = cl::createImage(queue, 4, 4, kRGBA8, 0, pixels.data(), 0);
     ASSERT_TRUE(image);
     std::vector<unsigned char> out(64, 0);
@@ -346,6 +350,9 @@ TEST_F(ClImage, TransferOnAForeignQueueIsRefused)
               CL_INVALID_CONTEXT);
 }
 
+// Host pixels go only into image objects: fromBuffer leaves a buffer image
+// as it was, whatever its fresh buffer happened to hold (here even the very
+// bytes offered), and both forms give an empty event.
 TEST_F(ClImage, TransfersOfOtherKindsCopyNothing)
 {
     const QSharedPointer<cl::Image> foreign(new ForeignImage);
@@ -354,13 +361,20 @@ TEST_F(ClImage, TransfersOfOtherKindsCopyNothing)
     EXPECT_EQ(event.event.get(), nullptr);
     EXPECT_EQ(out, std::vector<unsigned char>(64, 0xAB));
 
-    // Host pixels go only into image objects, which this build does not make.
-    const QSharedPointer<cl::Image> image = cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0);
-    ASSERT_TRUE(image);
-    std::vector<unsigned char> pixels = pattern(64);
-    EXPECT_EQ(cl::fromBuffer(queue, pixels.data(), 16, image, true).event.get(), nullptr);
-    EXPECT_EQ(cl::fromBuffer(queue, pixels.data(), 16, image, 0, 0, 4, 4, false).event.get(), nullptr);
-    EXPECT_NE(readBack(image), pixels);
+    std::vector<unsigned char> pixels = bytePattern(64);
+    std::vector<unsigned char> inverse(pixels.size());
+    std::transform(pixels.begin(), pixels.end(), inverse.begin(), [](unsigned char b) { return b ^ 0xFF; });
+    const QSharedPointer<cl::Image> fresh = cl::createImage(queue, 4, 4, kRGBA8, 0, nullptr, 0);
+    const QSharedPointer<cl::Image> filled = cl::createImage(queue, 4, 4, kRGBA8, 0, inverse.data(), 0);
+    const QSharedPointer<cl::Image> same = cl::createImage(queue, 4, 4, kRGBA8, 0, pixels.data(), 0);
+    for (const QSharedPointer<cl::Image>& image : {fresh, filled, same}) {
+        ASSERT_TRUE(image);
+        const std::vector<unsigned char> before = readBack(image);
+        EXPECT_EQ(cl::fromBuffer(queue, pixels.data(), 16, image, true).event.get(), nullptr);
+        EXPECT_EQ(cl::fromBuffer(queue, inverse.data(), 16, image, 0, 0, 4, 4, false).event.get(), nullptr);
+        EXPECT_EQ(readBack(image), before);
+    }
+    EXPECT_EQ(readBack(filled), inverse);
 }
 
 TEST_F(ClImage, BufferImageSyncHandsTheEventBack)

@@ -31,12 +31,26 @@
 #include <gtest/gtest.h>
 
 #include <boost/compute/exception/opencl_error.hpp>
+#include <boost/compute/image/image_format.hpp>
 
 #include <cl/Context.h>
 #include <cl/Device.h>
 #include <cl/Queue.h>
 
 namespace cltest {
+
+const boost::compute::image_format kRGBA8(CL_RGBA, CL_UNORM_INT8);
+const boost::compute::image_format kRGBAF32(CL_RGBA, CL_FLOAT);
+const boost::compute::image_format kRGBAF16(CL_RGBA, CL_HALF_FLOAT);
+
+// Bytes that differ from their neighbours; `seed` gives another sequence.
+inline std::vector<unsigned char> bytePattern(std::size_t size, unsigned seed = 0)
+{
+    std::vector<unsigned char> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + 3 + seed * 31);
+    return bytes;
+}
 
 namespace detail {
 
@@ -108,6 +122,18 @@ protected:
         device = cpus.front();
         context = cl::Context(device, false);
         queue = cl::Queue(context, device);
+    }
+
+    // A plain buffer of the test's context, copied from `data` when given;
+    // the caller releases it.
+    cl_mem rawBuffer(std::size_t size, const void* data = nullptr)
+    {
+        cl_int error = CL_SUCCESS;
+        const cl_mem_flags flags = data ? CL_MEM_COPY_HOST_PTR : CL_MEM_READ_WRITE;
+        const cl_mem buffer =
+            clCreateBuffer(context.context.get(), flags, size, const_cast<void*>(data), &error);
+        EXPECT_EQ(error, CL_SUCCESS);
+        return buffer;
     }
 
     cl::Device device;

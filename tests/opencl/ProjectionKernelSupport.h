@@ -28,10 +28,6 @@
 
 namespace cltest {
 
-const boost::compute::image_format kRGBA8(CL_RGBA, CL_UNORM_INT8);
-const boost::compute::image_format kRGBAF32(CL_RGBA, CL_FLOAT);
-const boost::compute::image_format kRGBAF16(CL_RGBA, CL_HALF_FLOAT);
-
 // Every byte of a device frame starts as this, so a test can tell which
 // bytes a kernel wrote: no pixel a kernel writes in these tests has it in
 // all of its bytes (8-bit alphas are 255 or 0; float values are positions,

@@ -5,6 +5,7 @@
 #include <cl/Context.h>
 #include <cl/ImageFormat.h>
 #include <cl/Image_buffer.h>
+#include <cl/Image_img.h>
 #include <cl/Queue.h>
 
 namespace cl {
@@ -88,11 +89,10 @@ QSharedPointer<Image> createImage(Queue& queue, int width, int height,
         if (imageKind(queue.context.device) == Image::BUFFER)
             return QSharedPointer<Image>(
                 new Image_buffer(queue, width, height, format, flags, hostData, rowPitch));
+        return QSharedPointer<Image>(new Image_img(queue, width, height, format, flags, hostData, rowPitch));
     } catch (const boost::compute::opencl_error&) {
+        return QSharedPointer<Image>();
     }
-    // Image objects over buffers are not part of this build: every other
-    // kind gives no image.
-    return QSharedPointer<Image>();
 }
 
 QSharedPointer<Image> createImageFromDeviceBuffer(Queue& queue, void* deviceBuffer, int width,
@@ -116,6 +116,9 @@ QSharedPointer<Image> createImageFromDeviceBuffer(Queue& queue, void* deviceBuff
     try {
         if (imageKind(queue.context.device) == Image::BUFFER)
             image.reset(new Image_buffer(queue, width, height, format, deviceBuffer, rowPitch));
+        else
+            image.reset(new Image_img(queue, width, height, format, deviceBuffer, rowPitch));
+        // The pitch refusals of image objects (std::runtime_error) pass on.
     } catch (const boost::compute::opencl_error&) {
         return QSharedPointer<Image>();
     }
@@ -130,11 +133,17 @@ Event toBuffer(Queue& queue, QSharedPointer<Image> image, void* hostData,
     if (image->type == Image::BUFFER)
         return toBuffer(queue, static_cast<const Image_buffer&>(*image), hostData, hostRowPitch,
                         waitList);
+    if (image->type == Image::IMAGE_OBJECT)
+        return toBuffer(queue, static_cast<const Image_img&>(*image), hostData, hostRowPitch, waitList);
     return Event();
 }
 
-Event fromBuffer(Queue&, void*, std::size_t, QSharedPointer<Image>, bool)
+// Host pixels go into image objects only; the flag is not used.
+Event fromBuffer(Queue& queue, void* hostData, std::size_t hostRowPitch, QSharedPointer<Image> image,
+                 bool)
 {
+    if (image->type == Image::IMAGE_OBJECT)
+        return fromBuffer(queue, hostData, hostRowPitch, static_cast<Image_img&>(*image));
     return Event();
 }
 

@@ -1,6 +1,9 @@
 #include <cl/ImageQImage.h>
 
+#include <algorithm>
 #include <stdexcept>
+
+#include <boost/compute/exception/opencl_error.hpp>
 
 #include <cl/Context.h>
 #include <cl/ImageFormat.h>
@@ -84,6 +87,8 @@ QImage toQImage(Queue& queue, QSharedPointer<Image> image, QImage::Format format
     QImage result;
     if (image->type == Image::BUFFER)
         toQImage(queue, static_cast<const Image_buffer&>(*image), result, waitList);
+    else if (image->type == Image::IMAGE_OBJECT)
+        toQImage(queue, static_cast<const Image_img&>(*image), result, waitList);
     if (result.format() != format)
         result = result.convertToFormat(format);
     return result;
@@ -92,8 +97,32 @@ QImage toQImage(Queue& queue, QSharedPointer<Image> image, QImage::Format format
 void toQImage(Queue& queue, Image_buffer const& image, QImage& target, WaitList const& waitList)
 {
     target = QImage(image.width, image.height, convertImageFormat(image.format));
-    toBuffer(queue, image, target.bits(), static_cast<std::size_t>(target.bytesPerLine()), waitList)
-        .wait();
+    // Row by row: the buffer's rows are rowPitch bytes apart, the QImage's
+    // bytesPerLine, and either may be the longer. Each row gets the bytes
+    // both have room for.
+    const std::size_t lineBytes = static_cast<std::size_t>(target.bytesPerLine());
+    const std::size_t rowBytes = std::min(image.rowPitch, lineBytes);
+    if (target.isNull() || rowBytes == 0)
+        return;
+    if (rowBytes < lineBytes)
+        target.fill(0);
+    const boost::compute::wait_list events = waitList.toOpenCL();
+    refuseEmptyEvents(events);
+    const std::size_t origin[3] = {0, 0, 0};
+    const std::size_t region[3] = {rowBytes, static_cast<std::size_t>(image.height), 1};
+    const cl_int error = clEnqueueReadBufferRect(queue.queue.get(), image.buffer.get(), CL_TRUE, origin, origin,
+                                                 region, image.rowPitch, 0, lineBytes, 0, target.bits(),
+                                                 events.size(), events.get_event_ptr(), nullptr);
+    if (error != CL_SUCCESS)
+        BOOST_THROW_EXCEPTION(boost::compute::opencl_error(error));
+}
+
+void toQImage(Queue& queue, Image_img const& image, QImage& target, WaitList const& waitList)
+{
+    target = QImage(image.width, image.height, convertImageFormat(image.format));
+    if (target.isNull())
+        return;
+    toBuffer(queue, image, target.bits(), static_cast<std::size_t>(target.bytesPerLine()), waitList).wait();
 }
 
 } // namespace cl

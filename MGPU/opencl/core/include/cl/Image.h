@@ -65,9 +65,11 @@ void forceImageImplementation(Image::eType type);
 // CUDA context, which is then remembered.
 Image::eType defaultImageImplementation(Context& context);
 
-// A new image, filled from `hostData` when given. `rowPitch` 0 takes the
-// default. Null when refused (CL_MEM_USE_HOST_PTR with host data, a CUDA
-// queue, a kind this build cannot create) or when OpenCL fails.
+// A new image of the chosen kind (a plain buffer for kind 2, an image object
+// for any other), filled from `hostData` when given. `rowPitch` 0 takes the
+// default; a buffer image takes the pitch as its own, an image object as the
+// host data's. Null when refused (CL_MEM_USE_HOST_PTR with host data, a CUDA
+// queue) or when OpenCL fails.
 QSharedPointer<Image> createImage(Queue& queue, int width, int height,
                                   boost::compute::image_format format, cl_mem_flags flags,
                                   void* hostData, std::size_t rowPitch);
@@ -75,6 +77,8 @@ QSharedPointer<Image> createImage(Queue& queue, int width, int height,
 // An image over the caller's device buffer (which it retains). With a cache,
 // an entry under `key` (the buffer itself when `key` is null) is returned as
 // it is, whatever the other arguments; a new image is added to the cache.
+// Null when OpenCL fails; an image object whose pitch the device cannot take
+// raises std::runtime_error.
 QSharedPointer<Image> createImageFromDeviceBuffer(Queue& queue, void* deviceBuffer, int width,
                                                   int height, boost::compute::image_format format,
                                                   std::size_t rowPitch,
@@ -82,13 +86,16 @@ QSharedPointer<Image> createImageFromDeviceBuffer(Queue& queue, void* deviceBuff
                                                   void* key);
 
 // Copies the image's pixels into `hostData`. A buffer image copies its whole
-// buffer, rowPitch x height bytes, whatever `hostRowPitch` says.
+// buffer, rowPitch x height bytes, whatever `hostRowPitch` says; an image
+// object reads its image object into rows `hostRowPitch` bytes apart. Other
+// kinds copy nothing and give an empty event.
 Event toBuffer(Queue& queue, QSharedPointer<Image> image, void* hostData,
                std::size_t hostRowPitch, WaitList const& waitList);
 
 // Copies host pixels into an image. Only image objects take host pixels this
-// way; for every kind this build creates nothing is copied and the event is
-// empty.
+// way (height x hostRowPitch bytes into the buffer, asynchronously; the
+// image object follows after sync_image unless it shares the buffer). Other
+// kinds, and the form with a region, copy nothing and give an empty event.
 Event fromBuffer(Queue& queue, void* hostData, std::size_t hostRowPitch,
                  QSharedPointer<Image> image, bool flag);
 Event fromBuffer(Queue& queue, void* hostData, std::size_t hostRowPitch,

@@ -11,6 +11,7 @@
 
 #include <cl/Image.h>
 #include <cl/Image_buffer.h>
+#include <cl/Image_img.h>
 #include <cl/WaitList.h>
 
 namespace cl {
@@ -33,13 +34,19 @@ QSharedPointer<Image> createImageFromQImage(Queue& queue, QImage const& image,
                                             cl_mem_flags flags);
 
 // The image's pixels as a QImage of the wanted format; a null QImage for a
-// kind this build cannot read.
+// kind other than 1 and 2.
 QImage toQImage(Queue& queue, QSharedPointer<Image> image, QImage::Format format,
                 WaitList const& waitList);
 
 // Replaces `target` by a QImage of the image's size and matching format and
-// reads the whole buffer into it in one piece: right only when rowPitch
-// equals the QImage's bytes per line (true for the default pitch).
+// reads the buffer into it row by row, so a pitch other than the QImage's
+// bytes per line neither overflows it nor shifts its rows. A format without
+// a QImage equivalent leaves the target null and reads nothing.
 void toQImage(Queue& queue, Image_buffer const& image, QImage& target, WaitList const& waitList);
+
+// Replaces `target` by a QImage of the image's size and matching format and
+// reads the image object into it (not the buffer, which may lag behind a
+// standalone image object).
+void toQImage(Queue& queue, Image_img const& image, QImage& target, WaitList const& waitList);
 
 } // namespace cl
