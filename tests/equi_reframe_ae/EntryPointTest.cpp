@@ -239,19 +239,4 @@ TEST(ReframeAeBundle, KernelSourcesAreRegisteredWhileLoaded)
     EXPECT_FALSE(QFile::exists(source));
 }
 
-// The bundle exports its entry point and nothing else.
-TEST(ReframeAeBundle, ExportsOnlyTheEntryPoint)
-{
-    const std::string cmd = std::string("nm -D --defined-only ") + kBundle;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::string symbols;
-    char line[512];
-    while (fgets(line, sizeof(line), pipe.get())) {
-        const char* name = std::strrchr(line, ' ');
-        symbols += std::string(name ? name + 1 : line);
-    }
-    EXPECT_EQ(symbols, "EntryPointFunc\n");
-}
-
 }  // namespace

@@ -10,10 +10,13 @@
 
 #include <Eigen/Geometry>
 
+#include "EffectTestSupport.h"
 #include "testhost/Host.h"
 #include "testhost/World.h"
 
 namespace {
+
+using effect_test::SameImage;
 
 const char* const kBundle = EQUI_REFRAME_AE_BUNDLE;
 constexpr double kPi = 3.141592653589793;
@@ -72,14 +75,6 @@ protected:
 
     testhost::Host host{kBundle};
 };
-
-bool SameImage(const testhost::World& a, const testhost::World& b)
-{
-    if (a.width() != b.width() || a.height() != b.height()) return false;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(&a.at(0, y), &b.at(0, y), 4 * size_t(a.width())) != 0) return false;
-    return true;
-}
 
 struct ViewCase {
     double yaw, pitch, roll;
@@ -233,11 +228,19 @@ TEST_F(ReframeAeRender, DegenerateFramesAndExtremeAngles)
         EXPECT_EQ(host.render(noInput, out), PF_Err_NONE);
         EXPECT_EQ(std::memcmp(&out.at(3, 3), &sentinel, 4), 0);
     }
-    {  // A one-pixel output has no position (0/0): it keeps its value.
-        testhost::World out(1, 1);
-        out.fill(sentinel);
-        EXPECT_EQ(host.render(pattern, out), PF_Err_NONE);
-        EXPECT_EQ(std::memcmp(&out.at(0, 0), &sentinel, 4), 0);
+    {  // A one-pixel axis is sampled at its centre, as the middle pixel of
+       // three is: a 1x1 view shows the view centre, a 64x1 view the middle
+       // row of a 64x3 one.
+        SetView(50, 30, 10, 0);
+        testhost::World dot(1, 1), strip(64, 1);
+        dot.fill(sentinel);
+        strip.fill(sentinel);
+        ASSERT_EQ(host.render(pattern, dot), PF_Err_NONE);
+        ASSERT_EQ(host.render(pattern, strip), PF_Err_NONE);
+        const testhost::World square = Render(pattern, 3, 3), band = Render(pattern, 64, 3);
+        EXPECT_TRUE(effect_test::SamePixel(dot.at(0, 0), square.at(1, 1)));
+        for (int x = 0; x < 64; ++x) EXPECT_TRUE(effect_test::SamePixel(strip.at(x, 0), band.at(x, 1))) << x;
+        SetView(50, 0, 0, 0);
     }
     {  // A one-pixel input fills the view with its colour.
         testhost::World dot(1, 1), out(5, 3);
