@@ -28,7 +28,7 @@ struct Direction {
 };
 
 // The direction seen at an output pixel: stereographic view (the general
-// perspective of FOV 50), the shorter output side spanning 180 degrees,
+// perspective of FOV 50), the longer output side spanning 180 degrees,
 // turned by yaw (about the down axis), pitch (about the right axis) and roll
 // (about the view axis), composed as Rz(roll)·Ry(pitch)·Rx(yaw).
 Direction ExpectedDirection(int i, int j, int width, int height, double yawDeg, double pitchDeg, double rollDeg)
@@ -150,6 +150,43 @@ TEST_F(ReframeAeRender, YawTurnsThePanoramaUnderTheViewCentre)
         EXPECT_TRUE(same(upLeft, testhost::patternOctantColour(lonLeft, 10)));
         EXPECT_TRUE(same(upRight, testhost::patternOctantColour(lonRight, 10)));
         EXPECT_TRUE(same(downRight, testhost::patternOctantColour(lonRight, -10)));
+    }
+}
+
+// The conventions as the README states them, read off the position-coded
+// frame: at FOV 50 the longer side of the view spans 180 degrees; at yaw 0 a
+// positive pitch looks down, at yaw 180 up, and at yaw 90 it tilts the
+// horizon (the view's left edge sees above it, the right edge below).
+TEST_F(ReframeAeRender, ConventionsOfTheReadme)
+{
+    testhost::World input = testhost::makePositionCodedWorld();
+    struct Probe {
+        double yaw, pitch;
+        int width, height, x, y;
+        double longitude, latitude;  // degrees; NaN: not checked
+    };
+    const double any = std::nan("");
+    const Probe probes[] = {
+        {0, 0, 201, 101, 0, 50, -90, 0},       // left end of the longer side
+        {0, 0, 201, 101, 200, 50, 90, 0},      // right end
+        {0, 0, 101, 201, 50, 0, any, 90},      // top of a tall view: the longer side again
+        {0, 20, 101, 101, 50, 50, 0, -20},     // yaw 0: a positive pitch looks down
+        {180, 20, 101, 101, 50, 50, any, 20},  // yaw 180: it looks up
+        {90, 20, 101, 101, 50, 50, -90, 0},    // yaw 90: the centre stays put...
+        {90, 20, 101, 101, 0, 50, any, 20},    // ...the left edge sees above the horizon
+        {90, 20, 101, 101, 100, 50, 0, -20},   // ...the right edge below it
+        {30, 0, 101, 101, 50, 50, -30, 0},     // a positive yaw looks left
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(::testing::Message() << "yaw " << p.yaw << ", pitch " << p.pitch << ", pixel " << p.x << ", "
+                                          << p.y << " of " << p.width << "x" << p.height);
+        SetView(50, p.yaw, p.pitch, 0);
+        const testhost::World out = Render(input, p.width, p.height);
+        const PF_Pixel& px = out.at(p.x, p.y);
+        // red = column of 256, green = twice the row of 128.
+        const double longitude = px.red / 255.0 * 360 - 180, latitude = 90 - px.green / 2 / 127.0 * 180;
+        if (!std::isnan(p.longitude)) EXPECT_NEAR(longitude, p.longitude, 1.5);
+        EXPECT_NEAR(latitude, p.latitude, 1.5);
     }
 }
 
