@@ -9,8 +9,8 @@
 #include "AE_Effect.h"
 #include "CommonCommands.h"
 #include "EntryGuard.h"
-#include "PremiereGlobalSetup.h"
-#include "SoftwareRender.h"
+#include "EventHandling.h"
+#include "PremiereEffect.h"
 
 #include <geometry/EquiRemaper.h>
 #include <geometry/ProjectionEqui.h>
@@ -51,26 +51,21 @@ std::unique_ptr<EquiRemaper> MakeRemapper(PF_ParamDef* params[])
                                          new ProjectionPlanar(RectilinearParameter(params[kParamFov])));
 }
 
-const PremiereRenderSpec kRender = {kParamCount, {kIdYaw, kIdPitch, kIdRoll}, kParamSmooth, true,
-                                    PixelMapping::Mapping2D, MakeRemapper};
-
-PF_Err Dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                PF_LayerDef* output, void*)
-{
-    switch (cmd) {
-    case PF_Cmd_ABOUT: return About(in_data, out_data);
-    case PF_Cmd_GLOBAL_SETUP: return PremiereGlobalSetup(in_data, out_data);
-    case PF_Cmd_GLOBAL_SETDOWN: return GlobalSetdown(in_data);
-    case PF_Cmd_PARAMS_SETUP: return ParamsSetup(in_data, out_data);
-    case PF_Cmd_RENDER: return RenderPremiereEffect(in_data, out_data, params, output, kRender);
-    default: return PF_Err_NONE;  // every other command, events included, needs no action
-    }
-}
+// Events are not answered: clicks and drags do not turn the sphere.
+const PremiereEffect kEffect = {
+    ParamsSetup,
+    {kParamCount, {kIdYaw, kIdPitch, kIdRoll}, kParamSmooth, true, PixelMapping::Mapping2D, MakeRemapper},
+    false};
 
 }  // namespace
+
+// The click and drag code is linked in with the shared door but never runs
+// here, since no event reaches it.
+const DragVariant g_dragVariant = {kParamYaw, kParamPitch, kParamRoll, false};
 
 EQUI_PLUGIN_ENTRY PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                                         PF_LayerDef* output, void* extra)
 {
-    return RunGuarded([&] { return Dispatch(cmd, in_data, out_data, params, output, extra); });
+    return RunGuarded(
+        [&] { return DispatchPremiereEffect(kEffect, cmd, in_data, out_data, params, output, extra); });
 }

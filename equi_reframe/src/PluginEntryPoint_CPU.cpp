@@ -9,8 +9,7 @@
 #include "CommonCommands.h"
 #include "EntryGuard.h"
 #include "EventHandling.h"
-#include "PremiereGlobalSetup.h"
-#include "SoftwareRender.h"
+#include "PremiereEffect.h"
 
 #include <geometry/EquiRemaper.h>
 #include <geometry/ProjectionAzimutal.h>
@@ -47,22 +46,10 @@ std::unique_ptr<EquiRemaper> MakeRemapper(PF_ParamDef* params[])
 
 // Unlike the GPU path, the software render keeps the first key time even
 // when the angles there equal those at the next key.
-const PremiereRenderSpec kRender = {kParamCount, {kIdYaw, kIdPitch, kIdRoll}, kParamSmooth, false,
-                                    PixelMapping::Reframing, MakeRemapper};
-
-PF_Err Dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                PF_LayerDef* output, void* extra)
-{
-    switch (cmd) {
-    case PF_Cmd_ABOUT: return About(in_data, out_data);
-    case PF_Cmd_GLOBAL_SETUP: return PremiereGlobalSetup(in_data, out_data);
-    case PF_Cmd_GLOBAL_SETDOWN: return GlobalSetdown(in_data);
-    case PF_Cmd_PARAMS_SETUP: return ParamsSetup(in_data, out_data);
-    case PF_Cmd_RENDER: return RenderPremiereEffect(in_data, out_data, params, output, kRender);
-    case PF_Cmd_EVENT: return HandleEvent(in_data, out_data, params, output, static_cast<PF_EventExtra*>(extra));
-    default: return PF_Err_NONE;  // every other command needs no action
-    }
-}
+const PremiereEffect kEffect = {
+    ParamsSetup,
+    {kParamCount, {kIdYaw, kIdPitch, kIdRoll}, kParamSmooth, false, PixelMapping::Reframing, MakeRemapper},
+    true};
 
 }  // namespace
 
@@ -73,5 +60,6 @@ const DragVariant g_dragVariant = {kParamYaw, kParamPitch, kParamRoll, true};
 EQUI_PLUGIN_ENTRY PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                                         PF_LayerDef* output, void* extra)
 {
-    return RunGuarded([&] { return Dispatch(cmd, in_data, out_data, params, output, extra); });
+    return RunGuarded(
+        [&] { return DispatchPremiereEffect(kEffect, cmd, in_data, out_data, params, output, extra); });
 }

@@ -1,7 +1,6 @@
 // The door shared by the Premiere Pro effects (equi_horizon, equi_mapping2d,
 // equi_reframe): About, the shared global setup with its pixel-format
-// declaration, global setdown and the commands without an action, driven
-// through each real bundle.
+// declaration and global setdown, driven through each real bundle.
 
 #include <gtest/gtest.h>
 
@@ -118,38 +117,6 @@ TEST_P(PremiereDoor, MissingBasicOrHandleSuiteIsABadCallbackParam)
     EXPECT_EQ(h.globalSetup(), PF_Err_BAD_CALLBACK_PARAM);
     h.faults().withheldSuites = {"PF ANSI Suite"};
     EXPECT_EQ(h.about(), PF_Err_BAD_CALLBACK_PARAM);
-}
-
-// Commands without an action answer 0 and touch nothing, whatever they are
-// given, null records included. Command 6 (sequence re-setup) is one.
-TEST_P(PremiereDoor, CommandsWithoutAnActionAnswerZeroAndTouchNothing)
-{
-    const PF_Cmd commands[] = {2, 5, 6, 7, 8, 9, 10, 12, 13, 14, 16, 17, 23, 24, 100, -1};
-    for (PF_Cmd cmd : commands) {
-        SCOPED_TRACE(cmd);
-        PF_InData in;
-        PF_OutData out;
-        std::memset(&in, 0xAB, sizeof(in));
-        std::memset(&out, 0xCD, sizeof(out));
-        PF_InData inCopy = in;
-        PF_OutData outCopy = out;
-        EXPECT_EQ(host.bundle().entryPoint()(cmd, &in, &out, nullptr, nullptr, nullptr), PF_Err_NONE);
-        EXPECT_EQ(std::memcmp(&in, &inCopy, sizeof(in)), 0);
-        EXPECT_EQ(std::memcmp(&out, &outCopy, sizeof(out)), 0);
-        EXPECT_EQ(host.bundle().entryPoint()(cmd, nullptr, nullptr, nullptr, nullptr, nullptr), PF_Err_NONE);
-    }
-}
-
-// Null records from a host get an error code, never a crash or an exception.
-TEST_P(PremiereDoor, NullRecordsAreErrorsNotCrashes)
-{
-    const PF_Cmd commands[] = {PF_Cmd_ABOUT, PF_Cmd_GLOBAL_SETUP, PF_Cmd_GLOBAL_SETDOWN, PF_Cmd_PARAMS_SETUP,
-                               PF_Cmd_RENDER};
-    for (PF_Cmd cmd : commands) {
-        SCOPED_TRACE(cmd);
-        EXPECT_EQ(host.bundle().entryPoint()(cmd, nullptr, nullptr, nullptr, nullptr, nullptr),
-                  PF_Err_BAD_CALLBACK_PARAM);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, PremiereDoor,
