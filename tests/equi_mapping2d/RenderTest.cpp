@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -71,17 +72,29 @@ struct Placement {
 // direction.
 TEST_F(Mapping2DRender, TheCardSitsAtTheKeyedDirectionKeepsItsAspectAndNothingElseShows)
 {
-    testhost::World card = testhost::makeLabelledCard(720, 360, "TITLE");
-    const double a = 2.0;  // the card's aspect
-    const Placement placements[] = {
-        {80, 80, 0, 0, 0},         {80, 80, 30, 0, 0},       {60, 60, -60, 20, 0}, {120, 120, 90, -35, 10},
-        {80, 80, 180, 10, -25},    {180, 178.2, 0, 0, 0},    {1000, 178.2, -40, 0, 0}};
-    for (const Placement& p : placements) {
-        SCOPED_TRACE(::testing::Message() << "FOV " << p.fovParam << ", " << p.yaw << ", " << p.pitch << ", "
-                                          << p.roll);
+    // A wide card, and a tall one (whose height then spans FOV), each in an
+    // equirectangular frame of its own size.
+    struct Card {
+        int width, height;
+        Placement placement;
+    };
+    const Card cards[] = {{720, 360, {80, 80, 0, 0, 0}},      {720, 360, {80, 80, 30, 0, 0}},
+                          {720, 360, {60, 60, -60, 20, 0}},   {720, 360, {120, 120, 90, -35, 10}},
+                          {720, 360, {80, 80, 180, 10, -25}}, {720, 360, {180, 178.2, 0, 0, 0}},
+                          {720, 360, {1000, 178.2, -40, 0, 0}}, {300, 600, {60, 60, 20, 10, 0}},
+                          {300, 600, {100, 100, -90, -30, 15}}};
+    for (const Card& c : cards) {
+        const Placement& p = c.placement;
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " card, FOV " << p.fovParam << ", "
+                                          << p.yaw << ", " << p.pitch << ", " << p.roll);
+        testhost::World card = testhost::makeLabelledCard(c.width, c.height, "TITLE");
         const testhost::World out = Render(card, p.fovParam, p.yaw, p.pitch, p.roll);
         const Eigen::Matrix3d R = Rotation(p.yaw, p.pitch, p.roll);
-        const double halfWidth = std::tan(p.fov / 2 * kDeg);  // on the plane at distance 1
+        // Half the card's width and height on the plane at distance 1: the
+        // longer side spans FOV.
+        const double a = double(c.width) / c.height;
+        const double halfWidth = std::tan(p.fov / 2 * kDeg) * std::min(1.0, a);
+        const double halfHeight = std::tan(p.fov / 2 * kDeg) * std::min(1.0, 1 / a);
 
         int wrong = 0, opaque = 0;
         std::string firstWrong;
@@ -94,7 +107,7 @@ TEST_F(Mapping2DRender, TheCardSitsAtTheKeyedDirectionKeepsItsAspectAndNothingEl
                 // Card pixel position of s, by the card's own pixel centres.
                 const double X = s[2] > 0 ? s[1] / s[2] : 1e9, Y = s[2] > 0 ? -s[0] / s[2] : 1e9;
                 const double cx = (X / halfWidth * 0.5 + 0.5) * (card.width() - 1);
-                const double cy = (-Y * a / halfWidth * 0.5 + 0.5) * (card.height() - 1);
+                const double cy = (-Y / halfHeight * 0.5 + 0.5) * (card.height() - 1);
                 // The outermost ring of card pixels is transparent too; stay
                 // a hair away from the edges the model cannot place exactly.
                 const double m = 0.01;
@@ -116,7 +129,7 @@ TEST_F(Mapping2DRender, TheCardSitsAtTheKeyedDirectionKeepsItsAspectAndNothingEl
         // Quadrant probes a tenth of the card away from its centre.
         for (const int qx : {-1, 1}) {
             for (const int qy : {-1, 1}) {
-                const double X = qx * 0.2 * halfWidth, Y = -qy * 0.2 * halfWidth / a;  // qy = 1: lower
+                const double X = qx * 0.2 * halfWidth, Y = -qy * 0.2 * halfHeight;  // qy = 1: lower
                 const Eigen::Vector3d dOut = R.transpose() * Eigen::Vector3d(-Y, X, 1).normalized();
                 const double lon = std::atan2(dOut[1], dOut[2]), lat = std::asin(-dOut[0]);
                 const int i = static_cast<int>(std::lround((lon / kPi + 1) / 2 * (out.width() - 1)));
