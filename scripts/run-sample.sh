@@ -24,3 +24,21 @@ echo "== equi_reframe_ae: a drag of 300 pixels to the left in the layer window, 
 "$host" --bundle "$bundles/equi_reframe_ae.so" \
         --pattern-size 2048x1024 --output out/reframe_ae_dragged.png --size 1280x720 \
         --param FOV=40 --view layer:0,0,1 --drag layer:1024,512:724,512:15
+
+echo
+echo "== equi_horizon (as Premiere Pro): the whole frame turned by Pitch 20 and Roll 10 =="
+"$host" --bundle "$bundles/equi_horizon.so" --host premiere \
+        --pattern-size 2048x1024 --output out/horizon.png \
+        --param Pitch=20 --param Roll=10
+
+echo
+echo "== equi_mapping2d (as Premiere Pro): a labelled card placed at Yaw 30, Pitch 15, FOV 60 =="
+"$host" --bundle "$bundles/equi_mapping2d.so" --host premiere \
+        --card 2048x1024:TITLE --save-pattern out/card.png --output out/mapping2d.png \
+        --param FOV=60 --param Yaw=30 --param Pitch=15
+
+echo
+echo "== equi_reframe (as Premiere Pro): flat view, FOV 50, Yaw -60, Pitch 10 =="
+"$host" --bundle "$bundles/equi_reframe.so" --host premiere \
+        --pattern-size 2048x1024 --output out/reframe_view.png --size 1280x720 \
+        --param FOV=50 --param Yaw=-60 --param Pitch=10

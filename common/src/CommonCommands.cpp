@@ -1,5 +1,6 @@
 #include "CommonCommands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,8 @@
 
 namespace {
 enum { kMajorVersion = 1, kMinorVersion = 0 };
+// How closely the host's slider curve follows the value.
+constexpr float kCurveTolerance = 0.05f;
 
 void RequireBasicSuite(const PF_InData* in_data)
 {
@@ -91,9 +94,59 @@ void AddAngleParam(PF_InData* in_data, const char* name, A_long id, double dflt)
     AddParam(in_data, def);
 }
 
+void AddFloatSliderParam(PF_InData* in_data, const char* name, A_long id, float validMin, float validMax,
+                         float sliderMin, float sliderMax, float dflt, A_short precision)
+{
+    PF_ParamDef def;
+    std::memset(&def, 0, sizeof(def));
+    CopyName(in_data, def, name);
+    def.param_type = PF_Param_FLOAT_SLIDER;
+    def.uu.id = id;
+    PF_FloatSliderDef& fs = def.u.fs_d;
+    fs.valid_min = validMin;
+    fs.valid_max = validMax;
+    fs.slider_min = sliderMin;
+    fs.slider_max = sliderMax;
+    fs.dephault = dflt;
+    fs.value = dflt;
+    fs.precision = precision;
+    fs.display_flags = 0;
+    fs.fs_flags = 0;
+    fs.curve_tolerance = kCurveTolerance;
+    fs.useExponent = false;
+    AddParam(in_data, def);
+}
+
+void AddYawPitchRollParams(PF_InData* in_data, A_long firstId)
+{
+    AddAngleParam(in_data, "Yaw", firstId, 0);
+    AddAngleParam(in_data, "Pitch", firstId + 1, 0);
+    AddAngleParam(in_data, "Roll", firstId + 2, 0);
+}
+
+void AddSmoothTransitionParam(PF_InData* in_data, A_long id)
+{
+    AddFloatSliderParam(in_data, "Smooth transition", id, 0, 100, 0, 100, 0, 1);
+}
+
+PF_Err RegisterDragUi(PF_InData* in_data)
+{
+    PF_CustomUIInfo info;
+    std::memset(&info, 0, sizeof(info));
+    info.events = PF_CustomEFlag_COMP | PF_CustomEFlag_LAYER;
+    if (!in_data->inter.register_ui) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+    return in_data->inter.register_ui(in_data->effect_ref, &info);
+}
+
 double AngleParamDegrees(const PF_ParamDef* param)
 {
     return static_cast<double>(static_cast<float>(param->u.ad.value) * (1.0f / 65536.0f));
+}
+
+double PerspectiveParameter(const PF_ParamDef* fovParam)
+{
+    const float fov = static_cast<float>(fovParam->u.fd.value) * (1.0f / 65536.0f) / 100.0f;
+    return std::max(0.05, std::min(0.95, static_cast<double>(fov)));
 }
 
 PF_Fixed RoundToFixed(double v)

@@ -43,6 +43,14 @@ PixelResult Sample(Renderer& r, double sx, double sy, PF_Pixel* out)
     return {PixelOutcome::Sampled, err};
 }
 
+// Normalised position of pixel `i` on an axis of `size` pixels: 0 at the
+// first pixel centre, 1 at the last. An axis of one pixel has no span, so
+// its pixel samples the centre, 0.5.
+double AxisPosition(A_long i, double size)
+{
+    return size > 1 ? i / (size - 1) : 0.5;
+}
+
 // Shared tail of the reframe and horizon routines: (u, v) is the normalised
 // output position, remapped in place to the normalised source position.
 PixelResult RemapAndSample(Renderer& r, EquiRemaper& remapper, double u, double v, PF_Pixel* out)
@@ -61,7 +69,7 @@ PixelResult Reframing(Renderer& r, EquiRemaper& remapper, A_long x, A_long y, PF
     const double w = r.outputWidth;
     const double h = r.outputHeight;
     if (x >= w || y >= h) return {PixelOutcome::OutOfRange, 0};
-    return RemapAndSample(r, remapper, x / (w - 1), y / (h - 1), out);
+    return RemapAndSample(r, remapper, AxisPosition(x, w), AxisPosition(y, h), out);
 }
 
 PixelResult Horizon(Renderer& r, EquiRemaper& remapper, A_long x, A_long y, PF_Pixel* out)
@@ -69,7 +77,7 @@ PixelResult Horizon(Renderer& r, EquiRemaper& remapper, A_long x, A_long y, PF_P
     const double w = r.inputWidth;
     const double h = r.inputHeight;
     if (x >= w || y >= h) return {PixelOutcome::OutOfRange, 0};
-    return RemapAndSample(r, remapper, x / (w - 1), y / (h - 1), out);
+    return RemapAndSample(r, remapper, AxisPosition(x, w), AxisPosition(y, h), out);
 }
 
 PixelResult Mapping2D(Renderer& r, EquiRemaper& remapper, A_long x, A_long y, PF_Pixel* out)
@@ -77,8 +85,8 @@ PixelResult Mapping2D(Renderer& r, EquiRemaper& remapper, A_long x, A_long y, PF
     const double iw = r.inputWidth;
     const double ih = r.inputHeight;
     if (x >= iw || y >= ih) return {PixelOutcome::OutOfRange, 0};
-    double u = x / (iw - 1);
-    double v = y / (ih - 1);
+    double u = AxisPosition(x, iw);
+    double v = AxisPosition(y, ih);
     remapper.remap(u, v);
 
     // The flat layer keeps its aspect ratio inside the unit square: its
@@ -92,13 +100,15 @@ PixelResult Mapping2D(Renderer& r, EquiRemaper& remapper, A_long x, A_long y, PF
     const double sx = u * (iw - 1);
     const double sy = v * (ih - 1);
     if (sx >= iw || sy >= ih) return {PixelOutcome::OutOfRange, 0};
-    if (std::isnan(sx) || std::isnan(sy)) return {PixelOutcome::NotANumber, 0};
 
     // Positions clamped onto the layer's border and its outermost ring of
-    // pixels come out transparent, so the layer has a clean edge.
-    const A_long ix = static_cast<A_long>(sx);
-    const A_long iy = static_cast<A_long>(sy);
-    if (ix == 0 || iy == 0 || ix >= iw - 2 || iy >= ih - 2) {
+    // pixels come out transparent, so the layer has a clean edge. A layer
+    // without a field of view (FOV 0) gives no position at all: transparent
+    // as well, like everything else outside the layer.
+    const bool noPosition = std::isnan(sx) || std::isnan(sy);
+    const A_long ix = noPosition ? 0 : static_cast<A_long>(sx);
+    const A_long iy = noPosition ? 0 : static_cast<A_long>(sy);
+    if (noPosition || ix == 0 || iy == 0 || ix >= iw - 2 || iy >= ih - 2) {
         char* row = reinterpret_cast<char*>(r.output->data) + static_cast<std::ptrdiff_t>(y) * r.output->rowbytes;
         const uint32_t transparent = 0;
         std::memcpy(row + 4 * static_cast<std::ptrdiff_t>(x), &transparent, sizeof(transparent));

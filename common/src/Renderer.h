@@ -19,7 +19,9 @@ public:
     ~Renderer() {}
 
     // Per-pixel routines for PF_Iterate8Suite1::iterate; refcon is the Renderer.
-    // They always answer 0; a pixel they cannot map keeps its previous value.
+    // They always answer 0; a pixel they cannot map keeps its previous value
+    // (the 2D mapping writes transparent black instead). An axis one pixel
+    // long is sampled at its centre.
     static PF_Err cb_ApplyReframing(void* refcon, A_long x, A_long y, PF_Pixel* in, PF_Pixel* out);
     static PF_Err cb_ApplyHorizon(void* refcon, A_long x, A_long y, PF_Pixel* in, PF_Pixel* out);
     static PF_Err cb_Apply2DMapping(void* refcon, A_long x, A_long y, PF_Pixel* in, PF_Pixel* out);
@@ -33,7 +35,8 @@ public:
     PF_Err Apply2DMapping(EquiRemaper* remapper, A_long x, A_long y, PF_Pixel* in, PF_Pixel* out);
 
     // Sets the crop that keeps a reframed view undistorted on an output of
-    // width x height: the shorter side spans the full field of view.
+    // width x height: the longer side spans the full field of view, the
+    // shorter one its share by the aspect ratio.
     static void SetAspectCrop(EquiRemaper& remapper, double width, double height);
 
     EquiRemaper* remapper = nullptr;  // not owned

@@ -10,14 +10,13 @@
 
 #include <Eigen/Geometry>
 
-#include "AEGP_SuiteHandler.h"
 #include "AE_Effect.h"
 #include "AE_EffectCB.h"
 #include "CommonCommands.h"
 #include "EntryGuard.h"
 #include "EventHandling.h"
 #include "GPUContextAE.h"
-#include "Renderer.h"
+#include "SoftwareRender.h"
 
 #include <geometry/EquiRemaper.h>
 #include <geometry/ProjectionAzimutal.h>
@@ -55,44 +54,17 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_
 {
     if (!in_data || !out_data) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
     AddFixedSliderParam(in_data, "FOV", kIdFov, 0, 100, 0, 100, 50, 1);
-    AddAngleParam(in_data, "Yaw", kIdYaw, 0);
-    AddAngleParam(in_data, "Pitch", kIdPitch, 0);
-    AddAngleParam(in_data, "Roll", kIdRoll, 0);
-
+    AddYawPitchRollParams(in_data, kIdYaw);
     // Clicks and drags in the composition and layer windows turn the sphere.
-    PF_CustomUIInfo info;
-    std::memset(&info, 0, sizeof(info));
-    info.events = PF_CustomEFlag_COMP | PF_CustomEFlag_LAYER;
-    if (!in_data->inter.register_ui) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
-    const PF_Err err = in_data->inter.register_ui(in_data->effect_ref, &info);
+    const PF_Err err = RegisterDragUi(in_data);
     out_data->num_params = kParamCount;
     return err;
 }
 
-// The general-perspective parameter: FOV percent / 100, held within 0.05..0.95.
-double PerspectiveParameter(const PF_ParamDef* fovParam)
-{
-    const float fov = static_cast<float>(fovParam->u.fd.value) * (1.0f / 65536.0f) / 100.0f;
-    return std::max(0.05, std::min(0.95, static_cast<double>(fov)));
-}
-
-void RequireRenderArguments(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output)
-{
-    if (!in_data || !in_data->pica_basicP) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
-    if (!params || !output || !in_data->utils || !in_data->utils->subpixel_sample)
-        throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
-    for (int i = 0; i < kParamCount; ++i) {
-        if (!params[i]) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
-    }
-}
-
 PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output)
 {
-    RequireRenderArguments(in_data, params, output);
+    if (!CheckRenderArguments(in_data, params, kParamCount, output)) return PF_Err_NONE;
     PF_LayerDef* input = &params[kParamInput]->u.ld;
-    if (input->width <= 0 || input->height <= 0 || output->width <= 0 || output->height <= 0)
-        return PF_Err_NONE;  // nothing to sample from or nothing to draw
-    if (!input->data || !output->data) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
 
     const double yawDeg = AngleParamDegrees(params[kParamYaw]);
     const double pitchDeg = AngleParamDegrees(params[kParamPitch]);
@@ -101,7 +73,7 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     const Eigen::Quaterniond q = quats.QuatFromEulerAngle({yawDeg, pitchDeg, rollDeg});
     const Eigen::Matrix3d rotation = q.toRotationMatrix();
     // R = Rz(e0)·Ry(e1)·Rx(e2): e2 is the yaw, e1 the pitch, e0 the roll.
-    Eigen::Vector3d e = rotation.eulerAngles(2, 1, 0);
+    const Eigen::Vector3d e = rotation.eulerAngles(2, 1, 0);
     const double p = PerspectiveParameter(params[kParamFov]);
 
     // The host serialises the renders of this effect, so two GPU renders
@@ -111,33 +83,8 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
 
     // View in general perspective over the equirectangular source; the
     // remapper owns and deletes both projections.
-    auto remapper = std::make_unique<EquiRemaper>(new ProjectionAzimutal(p), new ProjectionEqui());
-    Renderer renderer;
-    renderer.remapper = remapper.get();
-    renderer.originH = out_data ? out_data->origin.h : 0;
-    renderer.originV = out_data ? out_data->origin.v : 0;
-    renderer.inDataWidth = in_data->width;
-    renderer.outputWidth = output->width;
-    renderer.inDataHeight = in_data->height;
-    renderer.outputHeight = output->height;
-    renderer.inputHeight = input->height;
-    renderer.inputWidth = input->width;
-    renderer.yaw = e[2];
-    renderer.pitch = e[1];
-    renderer.roll = e[0];
-    remapper->setYPR(e[2], e[1], e[0]);
-    Renderer::SetAspectCrop(*remapper, output->width, output->height);
-    renderer.inData = in_data;
-    renderer.input = input;
-    renderer.output = output;
-    renderer.outData = out_data;
-    std::memset(&renderer.sampPB, 0, sizeof(renderer.sampPB));
-    renderer.sampPB.src = input;
-
-    AEGP_SuiteHandler suites(in_data->pica_basicP);
-    const PF_LRect& area = output->extent_hint;
-    return suites.Iterate8Suite1()->iterate(in_data, 0, area.bottom - area.top, input, &area, &renderer,
-                                            Renderer::cb_ApplyReframing, output);
+    EquiRemaper remapper(new ProjectionAzimutal(p), new ProjectionEqui());
+    return IterateSoftwareRender(in_data, out_data, input, output, remapper, e, PixelMapping::Reframing);
 }
 
 PF_Err Dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],

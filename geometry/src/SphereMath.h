@@ -38,14 +38,19 @@ inline Eigen::Vector3d DirectionOf(double theta, double phi)
     return Eigen::Vector3d(-std::sin(phi), std::sin(theta) * cosPhi, std::cos(theta) * cosPhi);
 }
 
-// Latitude and longitude of a unit direction by arc cosines. The cosine of
-// the latitude is capped at 1 against rounding; a direction on the X axis
-// (Y = Z = 0) gives a NaN longitude.
+// Latitude and longitude of a unit direction by arc cosines. Both arguments
+// are kept within [-1, 1] against rounding: the cosine of the latitude is
+// capped at 1, and once it is, Z / t can come out a hair beyond 1 for a
+// direction on or next to the view axis. A direction on the X axis (a pole,
+// Y = Z = 0) has every longitude: it takes longitude 0 instead of 0 / 0.
+// A NaN direction still gives a NaN longitude.
 inline void LatLongOfDirection(double dx, double dy, double dz, double& theta, double& phi)
 {
     const double t = std::min(1.0, std::sqrt(dy * dy + dz * dz));
+    double c = t == 0.0 ? 1.0 : dz / t;
+    RaiseThenLower(c, -1.0, 1.0);
     phi = -SignOf(dx) * std::acos(t);
-    theta = SignOf(dy) * std::acos(dz / t);
+    theta = SignOf(dy) * std::acos(c);
 }
 
 // Rotation by yaw about X, pitch about Y, roll about Z (radians), applied in

@@ -2,11 +2,13 @@
 //
 //   equi-host --bundle B.so [--input FILE | --pattern-size WxH] --output FILE
 //             [--size WxH] [--param NAME=VALUE]... [--threads N]
-//             [--save-pattern FILE]
+//             [--save-pattern FILE] [--card WxH[:LABEL]] [--host ae|premiere]
 //             [--view comp|layer:OX,OY,ZOOM]... [--drag comp|layer:X1,Y1:X2,Y2[:STEPS]]
 //             [--gpu [--half]]
 //
-// Without --input, the built-in equirectangular test pattern is the input.
+// Without --input, the built-in equirectangular test pattern is the input,
+// or with --card a flat labelled card (for the mapping effect). --host
+// chooses the application the host acts as (After Effects by default).
 // With --gpu the frame is rendered through the bundle's GPU-filter door on
 // the OpenCL device, in 32-bit float frames (16-bit half float with --half),
 // and --size is the render size the host asks for.
@@ -28,6 +30,9 @@ namespace {
 
 struct Options {
     std::string bundle, input, output, savePattern;
+    std::string cardLabel;
+    int cardW = 0, cardH = 0;
+    A_long application = testhost::kApplAfterEffects;
     int patternW = 2048, patternH = 1024;
     int outW = 0, outH = 0;
     int threads = 0;
@@ -49,6 +54,7 @@ struct Options {
     if (msg) std::cerr << "equi-host: " << msg << "\n";
     std::cerr << "usage: equi-host --bundle B.so [--input FILE | --pattern-size WxH] --output FILE\n"
                  "                 [--size WxH] [--param NAME=VALUE]... [--threads N] [--save-pattern FILE]\n"
+                 "                 [--card WxH[:LABEL]] [--host ae|premiere]\n"
                  "                 [--view comp|layer:OX,OY,ZOOM]... [--drag comp|layer:X1,Y1:X2,Y2[:STEPS]]\n"
                  "                 [--gpu [--half]]\n";
     std::exit(2);
@@ -85,6 +91,17 @@ Options Parse(int argc, char** argv)
         else if (a == "--pattern-size") ParseSize(next(), o.patternW, o.patternH);
         else if (a == "--size") ParseSize(next(), o.outW, o.outH);
         else if (a == "--threads") o.threads = std::atoi(next().c_str());
+        else if (a == "--host") {
+            const std::string h = next();
+            if (h == "ae") o.application = testhost::kApplAfterEffects;
+            else if (h == "premiere") o.application = testhost::kApplPremierePro;
+            else Usage(("unknown host " + h).c_str());
+        } else if (a == "--card") {
+            const std::string v = next();
+            const size_t colon = v.find(':');
+            ParseSize(v.substr(0, colon), o.cardW, o.cardH);
+            o.cardLabel = colon == std::string::npos ? "TITLE" : v.substr(colon + 1);
+        }
         else if (a == "--param") {
             const std::string kv = next();
             const size_t eq = kv.find('=');
@@ -173,12 +190,15 @@ int main(int argc, char** argv)
 {
     const Options o = Parse(argc, argv);
     try {
-        testhost::World input = o.input.empty() ? testhost::makeTestPattern(o.patternW, o.patternH)
-                                                : testhost::World::load(o.input);
+        testhost::World input = !o.input.empty() ? testhost::World::load(o.input)
+                                : o.cardW         ? testhost::makeLabelledCard(o.cardW, o.cardH, o.cardLabel)
+                                                  : testhost::makeTestPattern(o.patternW, o.patternH);
         if (!o.savePattern.empty()) input.save(o.savePattern);
 
         testhost::Host host(o.bundle);
         if (o.threads > 0) host.setThreads(o.threads);
+        host.setApplication(o.application);
+        std::cout << "Host: " << (host.isPremiere() ? "Premiere Pro" : "After Effects") << "\n";
 
         std::string about;
         if (PF_Err err = host.about(&about)) return Fail("About", err);
@@ -186,6 +206,7 @@ int main(int argc, char** argv)
             if (c == '\r') c = '\n';
         std::cout << about << "\n";
         if (PF_Err err = host.globalSetup()) return Fail("global setup", err);
+        for (A_u_long format : host.supportedPixelFormats()) std::printf("Pixel format declared: 0x%08X\n", format);
         if (PF_Err err = host.paramsSetup()) return Fail("params setup", err);
         PrintParams(host);
         for (const auto& kv : o.params) {

@@ -11,6 +11,7 @@
 #include "AE_EffectSuites.h"
 #include "PremiereSuites.h"
 #include "testhost/PremiereSequence.h"
+#include "HostPixelFormat.h"
 #include "testhost/Sampler.h"
 
 namespace testhost {
@@ -199,6 +200,7 @@ PF_Err Host::call(PF_Cmd cmd, World* input, World* output, void* extra)
     prepare(in_, input);
     std::memset(&out_, 0, sizeof(out_));
     out_.global_data = globalData_;
+    out_.out_flags2 = hostOutFlags2_;
 
     // The effect receives copies of the current values; a value it writes
     // back counts only when it sets the parameter's change flag.
@@ -422,6 +424,8 @@ SPErr Host::acquireSuite(const char* name, A_long version, const void** suite)
         if (n == kPFANSISuite && version == kPFANSISuiteVersion1) *suite = &kAnsiSuite;
         else if (n == kPFHandleSuite && version == kPFHandleSuiteVersion2) *suite = &kHandleSuite;
         else if (n == kPFIterate8Suite && version == kPFIterate8SuiteVersion1) *suite = &kIterate8Suite;
+        else if (isPremiere() && n == kPFPixelFormatSuite && version == kPFPixelFormatSuiteVersion1)
+            *suite = PixelFormatSuite();
         else if (isPremiere()) *suite = PremiereSuite(n, version);
         // A suite served from outside the host takes the place of its own.
         auto served = servedSuites_.find({n, version});

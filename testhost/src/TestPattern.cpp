@@ -23,6 +23,10 @@ const Glyph kGlyphs[] = {
     {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
     {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}}, {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
     {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x1B, 0x11}}, {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
 };
 
 const unsigned char* GlyphRows(char c)
@@ -37,7 +41,7 @@ const PF_Pixel kAxis = {255, 245, 245, 245};
 const PF_Pixel kInk = {255, 0, 0, 0};
 
 // Draws `text` centred at pixel (cx, cy), wrapping around horizontally as
-// the panorama does.
+// the panorama does. Characters without a glyph leave a gap.
 void DrawLabel(World& w, const char* text, int cx, int cy, int scale)
 {
     const int n = static_cast<int>(std::strlen(text));
@@ -120,6 +124,40 @@ World makeTestPattern(int width, int height)
     DrawLabel(w, "BACK", xOf(180), labelY, scale);  // wraps across the seam
     DrawLabel(w, "UP", xOf(0), static_cast<int>(height * (90.0 - 72.0) / 180.0), scale);
     DrawLabel(w, "DOWN", xOf(0), static_cast<int>(height * (90.0 + 72.0) / 180.0), scale);
+    return w;
+}
+
+PF_Pixel cardQuadrantColour(bool right, bool lower)
+{
+    static const PF_Pixel colours[2][2] = {{{255, 220, 60, 60}, {255, 60, 90, 220}},    // upper: left, right
+                                           {{255, 60, 170, 60}, {255, 230, 190, 40}}};  // lower: left, right
+    return colours[lower ? 1 : 0][right ? 1 : 0];
+}
+
+World makeLabelledCard(int width, int height, const std::string& label)
+{
+    World w(width, height);
+    if (width == 0 || height == 0) return w;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) w.at(x, y) = cardQuadrantColour(2 * x >= width, 2 * y >= height);
+
+    // A white band across the upper part carries the label.
+    const int bandTop = height / 10, bandBottom = height * 3 / 10;
+    const PF_Pixel white = {255, 250, 250, 250};
+    for (int y = bandTop; y < bandBottom; ++y)
+        for (int x = 0; x < width; ++x) w.at(x, y) = white;
+    const int scale = std::max(1, (bandBottom - bandTop) / 10);
+    DrawLabel(w, label.c_str(), width / 2, (bandTop + bandBottom) / 2, scale);
+
+    // A thin black cross marks the centre.
+    const int line = std::max(1, height / 200);
+    for (int d = -line / 2; d <= line / 2; ++d) {
+        const int cx = std::min(width - 1, std::max(0, width / 2 + d));
+        const int cy = std::min(height - 1, std::max(0, height / 2 + d));
+        for (int y = height * 2 / 5; y < height * 3 / 5; ++y) w.at(cx, y) = kInk;
+        for (int x = width / 2 - height / 10; x < width / 2 + height / 10; ++x)
+            if (x >= 0 && x < width) w.at(x, cy) = kInk;
+    }
     return w;
 }
 

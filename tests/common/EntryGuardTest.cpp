@@ -1,11 +1,18 @@
-// Whatever a command throws, the entry point answers with an error code.
+// Whatever a command throws, the entry point answers with an error code;
+// and what every bundle's door does alike.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
 
+#include "EffectTestSupport.h"
 #include "EntryGuard.h"
+#include "testhost/Bundle.h"
 
 namespace {
 
@@ -20,5 +27,63 @@ TEST(EntryGuard, ThrownValuesBecomeHostErrorCodes)
     struct Odd {};
     EXPECT_EQ(RunGuarded([]() -> PF_Err { throw Odd(); }), PF_Err_INTERNAL_STRUCT_DAMAGED);
 }
+
+// The door of every bundle, as far as it is the same everywhere.
+class BundleDoor : public ::testing::TestWithParam<const char*> {
+protected:
+    testhost::Bundle bundle{GetParam()};
+};
+
+// Commands without an action answer 0 and touch nothing, whatever they are
+// given, null records included. Command 6 (sequence re-setup) is one; the
+// event command (15) given no event record is answered the same way.
+TEST_P(BundleDoor, CommandsWithoutAnActionAnswerZeroAndTouchNothing)
+{
+    const PF_Cmd commands[] = {2, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 23, 24, 100, -1};
+    for (PF_Cmd cmd : commands) {
+        SCOPED_TRACE(cmd);
+        PF_InData in;
+        PF_OutData out;
+        std::memset(&in, 0xAB, sizeof(in));
+        std::memset(&out, 0xCD, sizeof(out));
+        PF_InData inCopy = in;
+        PF_OutData outCopy = out;
+        EXPECT_EQ(bundle.entryPoint()(cmd, &in, &out, nullptr, nullptr, nullptr), PF_Err_NONE);
+        EXPECT_EQ(std::memcmp(&in, &inCopy, sizeof(in)), 0);
+        EXPECT_EQ(std::memcmp(&out, &outCopy, sizeof(out)), 0);
+        EXPECT_EQ(bundle.entryPoint()(cmd, nullptr, nullptr, nullptr, nullptr, nullptr), PF_Err_NONE);
+    }
+}
+
+// Null records from a host get an error code, never a crash or an exception.
+TEST_P(BundleDoor, NullRecordsAreErrorsNotCrashes)
+{
+    const PF_Cmd commands[] = {PF_Cmd_ABOUT, PF_Cmd_GLOBAL_SETUP, PF_Cmd_GLOBAL_SETDOWN, PF_Cmd_PARAMS_SETUP,
+                               PF_Cmd_RENDER};
+    for (PF_Cmd cmd : commands) {
+        SCOPED_TRACE(cmd);
+        EXPECT_EQ(bundle.entryPoint()(cmd, nullptr, nullptr, nullptr, nullptr, nullptr), PF_Err_BAD_CALLBACK_PARAM);
+    }
+}
+
+// Every bundle exports its entry point and nothing else.
+TEST_P(BundleDoor, ExportsOnlyTheEntryPoint)
+{
+    const std::string cmd = std::string("nm -D --defined-only ") + GetParam();
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::string symbols;
+    char line[512];
+    while (fgets(line, sizeof(line), pipe.get())) {
+        const char* name = std::strrchr(line, ' ');
+        symbols += std::string(name ? name + 1 : line);
+    }
+    EXPECT_EQ(symbols, "EntryPointFunc\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundles, BundleDoor,
+                         ::testing::Values(EQUI_REFRAME_AE_BUNDLE, EQUI_HORIZON_BUNDLE, EQUI_MAPPING2D_BUNDLE,
+                                           EQUI_REFRAME_BUNDLE),
+                         effect_test::BundleName);
 
 }  // namespace

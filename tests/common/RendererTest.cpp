@@ -81,7 +81,9 @@ protected:
     Renderer r;
 };
 
-TEST_F(RendererTest, AspectCropKeepsTheShorterSideFull)
+// The longer side of the output spans the whole view; the shorter one its
+// share by the aspect ratio.
+TEST_F(RendererTest, AspectCropKeepsTheLongerSideWhole)
 {
     struct Case {
         double w, h, x, y, cw, ch;
@@ -238,6 +240,21 @@ TEST_F(RendererTest, MappingKeepsTheLayerAspectAndClearsItsBorder)
     // The member form answers 0 after writing transparent black.
     EXPECT_EQ(r.Apply2DMapping(m.get(), 50, 5, nullptr, reinterpret_cast<PF_Pixel*>(&pixels[5 * 100 + 50])),
               PF_Err_NONE);
+
+    // A layer without a field of view gives no position: transparent too.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double sx : {nan, 0.5}) {
+        std::unique_ptr<EquiRemaper> undefined(Identity(new FixedSource(sx, sx == sx ? nan : 0.5)));
+        r.remapper = undefined.get();
+        pixels[25 * 100 + 50] = 0x55555555u;
+        g_calls.clear();
+        EXPECT_EQ(Renderer::cb_Apply2DMapping(&r, 50, 25, nullptr, reinterpret_cast<PF_Pixel*>(&pixels[25 * 100 + 50])),
+                  PF_Err_NONE);
+        EXPECT_TRUE(g_calls.empty());
+        EXPECT_EQ(pixels[25 * 100 + 50], 0u);
+        EXPECT_EQ(r.Apply2DMapping(undefined.get(), 50, 25, nullptr, reinterpret_cast<PF_Pixel*>(&pixels[25 * 100 + 50])),
+                  PF_Err_NONE);
+    }
 }
 
 }  // namespace

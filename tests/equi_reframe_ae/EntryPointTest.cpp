@@ -184,39 +184,6 @@ TEST_F(ReframeAeDoor, EverySuiteAcquiredInACommandIsReleased)
     EXPECT_EQ(host.stats().suitesAcquired, host.stats().suitesReleased);
 }
 
-// Commands without an action answer 0 and touch nothing, whatever they are
-// given, null records included.
-TEST(ReframeAeUnhandledCommands, AnswerZeroAndTouchNothing)
-{
-    testhost::Bundle bundle(kBundle);
-    const PF_Cmd commands[] = {2, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 23, 24, 100, -1};
-    for (PF_Cmd cmd : commands) {
-        SCOPED_TRACE(cmd);
-        PF_InData in;
-        PF_OutData out;
-        std::memset(&in, 0xAB, sizeof(in));
-        std::memset(&out, 0xCD, sizeof(out));
-        PF_InData inCopy = in;
-        PF_OutData outCopy = out;
-        EXPECT_EQ(bundle.entryPoint()(cmd, &in, &out, nullptr, nullptr, nullptr), PF_Err_NONE);
-        EXPECT_EQ(std::memcmp(&in, &inCopy, sizeof(in)), 0);
-        EXPECT_EQ(std::memcmp(&out, &outCopy, sizeof(out)), 0);
-        EXPECT_EQ(bundle.entryPoint()(cmd, nullptr, nullptr, nullptr, nullptr, nullptr), PF_Err_NONE);
-    }
-}
-
-// Null records from a host get an error code, never a crash or an exception.
-TEST(ReframeAeBadHost, NullRecordsAreErrorsNotCrashes)
-{
-    testhost::Bundle bundle(kBundle);
-    const PF_Cmd commands[] = {PF_Cmd_ABOUT, PF_Cmd_GLOBAL_SETUP, PF_Cmd_GLOBAL_SETDOWN, PF_Cmd_PARAMS_SETUP,
-                               PF_Cmd_RENDER};
-    for (PF_Cmd cmd : commands) {
-        SCOPED_TRACE(cmd);
-        EXPECT_EQ(bundle.entryPoint()(cmd, nullptr, nullptr, nullptr, nullptr, nullptr), PF_Err_BAD_CALLBACK_PARAM);
-    }
-}
-
 TEST_F(ReframeAeDoor, RenderWithMissingRecordsIsAnError)
 {
     ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
@@ -237,21 +204,6 @@ TEST(ReframeAeBundle, KernelSourcesAreRegisteredWhileLoaded)
         EXPECT_TRUE(file.readAll().contains("EquiReframe"));
     }
     EXPECT_FALSE(QFile::exists(source));
-}
-
-// The bundle exports its entry point and nothing else.
-TEST(ReframeAeBundle, ExportsOnlyTheEntryPoint)
-{
-    const std::string cmd = std::string("nm -D --defined-only ") + kBundle;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::string symbols;
-    char line[512];
-    while (fgets(line, sizeof(line), pipe.get())) {
-        const char* name = std::strrchr(line, ' ');
-        symbols += std::string(name ? name + 1 : line);
-    }
-    EXPECT_EQ(symbols, "EntryPointFunc\n");
 }
 
 }  // namespace

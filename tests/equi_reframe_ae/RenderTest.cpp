@@ -10,10 +10,13 @@
 
 #include <Eigen/Geometry>
 
+#include "EffectTestSupport.h"
 #include "testhost/Host.h"
 #include "testhost/World.h"
 
 namespace {
+
+using effect_test::SameImage;
 
 const char* const kBundle = EQUI_REFRAME_AE_BUNDLE;
 constexpr double kPi = 3.141592653589793;
@@ -25,7 +28,7 @@ struct Direction {
 };
 
 // The direction seen at an output pixel: stereographic view (the general
-// perspective of FOV 50), the shorter output side spanning 180 degrees,
+// perspective of FOV 50), the longer output side spanning 180 degrees,
 // turned by yaw (about the down axis), pitch (about the right axis) and roll
 // (about the view axis), composed as Rz(roll)·Ry(pitch)·Rx(yaw).
 Direction ExpectedDirection(int i, int j, int width, int height, double yawDeg, double pitchDeg, double rollDeg)
@@ -72,14 +75,6 @@ protected:
 
     testhost::Host host{kBundle};
 };
-
-bool SameImage(const testhost::World& a, const testhost::World& b)
-{
-    if (a.width() != b.width() || a.height() != b.height()) return false;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(&a.at(0, y), &b.at(0, y), 4 * size_t(a.width())) != 0) return false;
-    return true;
-}
 
 struct ViewCase {
     double yaw, pitch, roll;
@@ -158,6 +153,43 @@ TEST_F(ReframeAeRender, YawTurnsThePanoramaUnderTheViewCentre)
     }
 }
 
+// The conventions as the README states them, read off the position-coded
+// frame: at FOV 50 the longer side of the view spans 180 degrees; at yaw 0 a
+// positive pitch looks down, at yaw 180 up, and at yaw 90 it tilts the
+// horizon (the view's left edge sees above it, the right edge below).
+TEST_F(ReframeAeRender, ConventionsOfTheReadme)
+{
+    testhost::World input = testhost::makePositionCodedWorld();
+    struct Probe {
+        double yaw, pitch;
+        int width, height, x, y;
+        double longitude, latitude;  // degrees; NaN: not checked
+    };
+    const double any = std::nan("");
+    const Probe probes[] = {
+        {0, 0, 201, 101, 0, 50, -90, 0},       // left end of the longer side
+        {0, 0, 201, 101, 200, 50, 90, 0},      // right end
+        {0, 0, 101, 201, 50, 0, any, 90},      // top of a tall view: the longer side again
+        {0, 20, 101, 101, 50, 50, 0, -20},     // yaw 0: a positive pitch looks down
+        {180, 20, 101, 101, 50, 50, any, 20},  // yaw 180: it looks up
+        {90, 20, 101, 101, 50, 50, -90, 0},    // yaw 90: the centre stays put...
+        {90, 20, 101, 101, 0, 50, any, 20},    // ...the left edge sees above the horizon
+        {90, 20, 101, 101, 100, 50, 0, -20},   // ...the right edge below it
+        {30, 0, 101, 101, 50, 50, -30, 0},     // a positive yaw looks left
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(::testing::Message() << "yaw " << p.yaw << ", pitch " << p.pitch << ", pixel " << p.x << ", "
+                                          << p.y << " of " << p.width << "x" << p.height);
+        SetView(50, p.yaw, p.pitch, 0);
+        const testhost::World out = Render(input, p.width, p.height);
+        const PF_Pixel& px = out.at(p.x, p.y);
+        // red = column of 256, green = twice the row of 128.
+        const double longitude = px.red / 255.0 * 360 - 180, latitude = 90 - px.green / 2 / 127.0 * 180;
+        if (!std::isnan(p.longitude)) EXPECT_NEAR(longitude, p.longitude, 1.5);
+        EXPECT_NEAR(latitude, p.latitude, 1.5);
+    }
+}
+
 // FOV is limited to 5..95 percent: values beyond give the same view as the
 // limits, bit for bit, including values far outside the slider's range.
 TEST_F(ReframeAeRender, FieldOfViewIsHeldWithinFiveAndNinetyFive)
@@ -233,11 +265,19 @@ TEST_F(ReframeAeRender, DegenerateFramesAndExtremeAngles)
         EXPECT_EQ(host.render(noInput, out), PF_Err_NONE);
         EXPECT_EQ(std::memcmp(&out.at(3, 3), &sentinel, 4), 0);
     }
-    {  // A one-pixel output has no position (0/0): it keeps its value.
-        testhost::World out(1, 1);
-        out.fill(sentinel);
-        EXPECT_EQ(host.render(pattern, out), PF_Err_NONE);
-        EXPECT_EQ(std::memcmp(&out.at(0, 0), &sentinel, 4), 0);
+    {  // A one-pixel axis is sampled at its centre, as the middle pixel of
+       // three is: a 1x1 view shows the view centre, a 64x1 view the middle
+       // row of a 64x3 one.
+        SetView(50, 30, 10, 0);
+        testhost::World dot(1, 1), strip(64, 1);
+        dot.fill(sentinel);
+        strip.fill(sentinel);
+        ASSERT_EQ(host.render(pattern, dot), PF_Err_NONE);
+        ASSERT_EQ(host.render(pattern, strip), PF_Err_NONE);
+        const testhost::World square = Render(pattern, 3, 3), band = Render(pattern, 64, 3);
+        EXPECT_TRUE(effect_test::SamePixel(dot.at(0, 0), square.at(1, 1)));
+        for (int x = 0; x < 64; ++x) EXPECT_TRUE(effect_test::SamePixel(strip.at(x, 0), band.at(x, 1))) << x;
+        SetView(50, 0, 0, 0);
     }
     {  // A one-pixel input fills the view with its colour.
         testhost::World dot(1, 1), out(5, 3);

@@ -345,13 +345,20 @@ TEST(EquiRemaperTest, SignRuleCountsZeroNegativeZeroAndNaNAsPositive)
     }
 }
 
-TEST(EquiRemaperTest, DownAxisHasNoLongitude)
+// A pole has every longitude; it takes longitude 0 rather than none, so a
+// pixel turned exactly onto a pole still gets a position. A NaN direction
+// (from a projection with no position there) stays NaN.
+TEST(EquiRemaperTest, PolesTakeLongitudeZero)
 {
-    // Documented: the caller receives the NaN and decides what to show.
     const EquiRemaper remaper;
     double phi, theta;
     remaper.CartesianToThetaPhi(Eigen::Vector3d(1, 0, 0), phi, theta);
     EXPECT_EQ(phi, -kHalfPi);
+    EXPECT_EQ(theta, 0.0);
+    remaper.CartesianToThetaPhi(Eigen::Vector3d(-1, 0, -0.0), phi, theta);
+    EXPECT_EQ(phi, kHalfPi);
+    EXPECT_EQ(theta, 0.0);
+    remaper.CartesianToThetaPhi(Eigen::Vector3d(kNaN, kNaN, kNaN), phi, theta);
     EXPECT_TRUE(std::isnan(theta));
 }
 
@@ -369,4 +376,39 @@ TEST(EquiRemaperTest, CoordinateHelpers)
     Eigen::Vector3d v(0, 0, 1);
     remaper.TransformEqui(AxisMatrix(kHalfPi, Eigen::Vector3d::UnitY()), v);
     EXPECT_TRUE(v.isApprox(Eigen::Vector3d(1, 0, 0), 1e-15)) << v.transpose();
+}
+
+// Turned by a pitch of 45 degrees, an equirectangular frame of these sizes
+// has a pixel centre (longitude 0, latitude -45 or 45) that lands exactly
+// on a pole; every pixel centre must still map to a position.
+TEST(EquiRemaperTest, EveryPixelCentreMapsAtAPitchOfFortyFiveDegrees)
+{
+    struct Size {
+        int w, h;
+    };
+    for (const Size s : {Size{4097, 2049}, Size{1001, 1001}}) {
+        for (const double pitch : {kPi / 4, -kPi / 4}) {
+            const auto remaper = EquiPair(0.0, pitch, 0.0);
+            long undefined = 0;
+            for (int j = 0; j < s.h; ++j) {
+                for (int i = 0; i < s.w; ++i) {
+                    double x = i / (s.w - 1.0), y = j / (s.h - 1.0);
+                    remaper->remap(x, y);
+                    if (std::isnan(x) || std::isnan(y)) ++undefined;
+                }
+            }
+            EXPECT_EQ(undefined, 0) << s.w << "x" << s.h << ", pitch " << pitch;
+        }
+    }
+}
+
+// The clamp keeps directions straight ahead and straight behind exact.
+TEST(EquiRemaperTest, ViewAxisDirectionsBeyondUnitLengthStayDefined)
+{
+    const EquiRemaper remaper;
+    double phi, theta;
+    remaper.CartesianToThetaPhi(Eigen::Vector3d(1e-17, 0.0, 1.0000000000000002), phi, theta);
+    EXPECT_EQ(theta, 0.0);
+    remaper.CartesianToThetaPhi(Eigen::Vector3d(1e-17, 0.0, -1.0000000000000002), phi, theta);
+    EXPECT_EQ(theta, kPi);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AE_EffectSuites.h"
+#include "PF_PixelFormatSuite.h"
 #include "testhost/Host.h"
 
 namespace {
@@ -105,6 +106,27 @@ TEST_F(HostTest, SuitesAreServedByNameAndVersionAndCanBeWithheld)
     host.faults().withheldSuites.insert(kPFANSISuite);
     EXPECT_NE(host.acquireSuite(kPFANSISuite, 1, &suite), 0);
     EXPECT_EQ(host.stats().suitesRefused, 2);
+}
+
+// Only Premiere Pro serves the pixel-format suite; it records each call, and
+// a clear empties the declared list.
+TEST_F(HostTest, PixelFormatSuiteIsServedAsPremiereProAndRecordsTheDeclarations)
+{
+    const void* suite = nullptr;
+    EXPECT_NE(host.acquireSuite(kPFPixelFormatSuite, 1, &suite), 0);
+    host.setApplication(testhost::kApplPremierePro);
+    ASSERT_EQ(host.acquireSuite(kPFPixelFormatSuite, 1, &suite), 0);
+    EXPECT_NE(host.acquireSuite(kPFPixelFormatSuite, 2, &suite), 0);
+    ASSERT_EQ(host.acquireSuite(kPFPixelFormatSuite, 1, &suite), 0);
+    const auto* formats = static_cast<const PF_PixelFormatSuite1*>(suite);
+    const PF_ProgPtr ref = reinterpret_cast<PF_ProgPtr>(&host);
+    EXPECT_EQ(formats->AddSupportedPixelFormat(ref, 1), PF_Err_NONE);
+    EXPECT_EQ(formats->ClearSupportedPixelFormats(ref), PF_Err_NONE);
+    EXPECT_EQ(formats->AddSupportedPixelFormat(ref, kPrPixelFormat_BGRA8), PF_Err_NONE);
+    EXPECT_EQ(formats->AddSupportedPixelFormat(ref, 7), PF_Err_NONE);
+    EXPECT_EQ(host.pixelFormatCalls().size(), 4u);
+    EXPECT_EQ(host.supportedPixelFormats(), (std::vector<A_u_long>{0x62677261u, 7}));
+    EXPECT_EQ(formats->ClearSupportedPixelFormats(nullptr), PF_Err_BAD_CALLBACK_PARAM);
 }
 
 TEST_F(HostTest, ParameterValuesAreStoredInTheirUnits)

@@ -68,6 +68,12 @@ struct HostStats {
     long lastProgressDone = 0;
 };
 
+// One call of the pixel-format suite, served when the host is Premiere Pro.
+struct PixelFormatCall {
+    bool clear = false;  // ClearSupportedPixelFormats; else AddSupportedPixelFormat
+    A_u_long format = 0;  // the format added
+};
+
 // How a window shows the layer: layer point (x, y) appears at window pixel
 // (originX + zoom·x, originY + zoom·y).
 struct WindowView {
@@ -140,6 +146,13 @@ public:
     // The PF_InData of a command now, for tests that call effect code
     // directly; this host becomes the active one.
     PF_InData inData(World* input = nullptr);
+    // The out_flags2 bits the host sets before each command (0 by default).
+    void setHostOutFlags2(A_long flags) { hostOutFlags2_ = flags; }
+    // What the effect told the pixel-format suite, in order, and the formats
+    // it declared since the last clear.
+    const std::vector<PixelFormatCall>& pixelFormatCalls() const { return pixelFormatCalls_; }
+    std::vector<A_u_long> supportedPixelFormats() const;
+    void recordPixelFormatCall(const PixelFormatCall& call) { pixelFormatCalls_.push_back(call); }
     // Layer size reported in in_data->width/height when no input world is
     // given to a command (render sets it from the input).
     void setLayerSize(int width, int height);
@@ -204,6 +217,8 @@ private:
     bool uiRegistered_ = false;
     A_long currentTime_ = 0, timeStep_ = 1, timeScale_ = 30;
     A_long applId_ = kApplAfterEffects;
+    A_long hostOutFlags2_ = 0;
+    std::vector<PixelFormatCall> pixelFormatCalls_;
     WindowView compView_, layerView_;
     PF_Context contexts_[3];      // composition, layer, effect controls
     PF_Context* contextPtrs_[3];

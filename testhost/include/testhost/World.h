@@ -61,4 +61,12 @@ World makePositionCodedWorld();
 // to the right, latitude upwards), without grid or labels.
 PF_Pixel patternOctantColour(double longitudeDeg, double latitudeDeg);
 
+// A flat, opaque card to place into a panorama: four coloured quadrants
+// (cardQuadrantColour), a white band across the upper part with `label` in
+// black capitals, and a thin black cross at the centre.
+World makeLabelledCard(int width, int height, const std::string& label);
+
+// The colour of a quadrant of the card.
+PF_Pixel cardQuadrantColour(bool right, bool lower);
+
 }  // namespace testhost
