@@ -39,6 +39,7 @@ struct HostFaults {
     PF_Err refuseParamError = PF_Err_OUT_OF_MEMORY;
     bool refuseHandles = false;           // host_new_handle answers null
     PF_Err registerUiError = PF_Err_NONE;  // register_ui answers this
+    int failThreadStartAt = -1;           // iterate cannot start its n-th extra worker (1-based)
 };
 
 // A parameter as the effect declared it at params setup.
@@ -63,6 +64,7 @@ struct HostStats {
     long pixelsIterated = 0;
     long lastProgressFinal = 0;
     long lastProgressDone = 0;
+    int threadStartFailures = 0;  // iterations that started fewer workers than asked for
 };
 
 // How a window shows the layer: layer point (x, y) appears at window pixel
@@ -90,9 +92,11 @@ public:
 
     HostFaults& faults() { return faults_; }
     const HostStats& stats() const { return stats_; }
-    // Threads used by the 8-bit iteration (default: all cores).
-    void setThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
+    // Threads used by the 8-bit iteration (default: all cores), held
+    // within 1 and maxThreads(); an iteration also uses no more than its rows.
+    void setThreads(int threads);
     int threads() const { return threads_; }
+    static int maxThreads();
 
     // Commands, each answering the entry point's result.
     PF_Err about(std::string* text = nullptr);
