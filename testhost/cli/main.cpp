@@ -14,15 +14,18 @@
 // and --size is the render size the host asks for.
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "testhost/GpuHost.h"
+#include "testhost/Files.h"
 #include "testhost/Host.h"
 #include "testhost/World.h"
 
@@ -66,6 +69,18 @@ void ParseSize(const std::string& s, int& w, int& h)
         Usage(("bad size: " + s).c_str());
 }
 
+// A whole number of threads, at least 1; the host holds larger counts than
+// the machine can use to what it can.
+int ParseThreads(const std::string& s)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end || errno == ERANGE || n < 1 || n > std::numeric_limits<int>::max())
+        Usage(("bad --threads: " + s + " (a whole number, at least 1)").c_str());
+    return static_cast<int>(n);
+}
+
 PF_WindowType ParseWindow(const std::string& option)
 {
     const std::string window = option.substr(0, option.find(':'));
@@ -90,7 +105,7 @@ Options Parse(int argc, char** argv)
         else if (a == "--save-pattern") o.savePattern = next();
         else if (a == "--pattern-size") ParseSize(next(), o.patternW, o.patternH);
         else if (a == "--size") ParseSize(next(), o.outW, o.outH);
-        else if (a == "--threads") o.threads = std::atoi(next().c_str());
+        else if (a == "--threads") o.threads = ParseThreads(next());
         else if (a == "--host") {
             const std::string h = next();
             if (h == "ae") o.application = testhost::kApplAfterEffects;
@@ -133,6 +148,11 @@ Options Parse(int argc, char** argv)
     }
     if (o.bundle.empty()) Usage("--bundle is required");
     if (o.half && !o.gpu) Usage("--half needs --gpu");
+    // Writing over the input would destroy it.
+    if (!o.input.empty() && testhost::sameFile(o.input, o.output))
+        Usage(("--output names the input file " + o.input).c_str());
+    if (!o.input.empty() && testhost::sameFile(o.input, o.savePattern))
+        Usage(("--save-pattern names the input file " + o.input).c_str());
     return o;
 }
 
@@ -196,7 +216,12 @@ int main(int argc, char** argv)
         if (!o.savePattern.empty()) input.save(o.savePattern);
 
         testhost::Host host(o.bundle);
-        if (o.threads > 0) host.setThreads(o.threads);
+        if (o.threads > 0) {
+            host.setThreads(o.threads);
+            if (host.threads() < o.threads)
+                std::cerr << "equi-host: --threads " << o.threads << " held to " << host.threads()
+                          << ", the most this machine can use\n";
+        }
         host.setApplication(o.application);
         std::cout << "Host: " << (host.isPremiere() ? "Premiere Pro" : "After Effects") << "\n";
 

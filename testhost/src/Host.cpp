@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "AE_EffectSuites.h"
@@ -135,6 +136,15 @@ PF_Err GetPixelData16(PF_EffectWorld*, PF_PixelPtr, PF_Pixel16** pix)
 
 Host* Host::active() { return g_active; }
 
+
+int Host::maxThreads()
+{
+    // More workers than hardware threads only wait for each other; two stay
+    // allowed on a one-core machine so that calls still overlap.
+    return static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+}
+
+void Host::setThreads(int threads) { threads_ = std::min(std::max(threads, 1), maxThreads()); }
 
 Host::Host(const std::string& bundlePath) : bundle_(bundlePath), threads_(std::max(1u, std::thread::hardware_concurrency()))
 {
@@ -503,8 +513,28 @@ PF_Err Host::iterate(PF_InData*, A_long, A_long progress_final, PF_EffectWorld* 
     };
     const int rows = r.bottom - r.top;
     const int n = std::min(threads_, rows);
+    // Whatever happens below, every worker started is joined before the
+    // area's variables go out of scope.
     std::vector<std::thread> pool;
-    for (int i = 1; i < n; ++i) pool.emplace_back(worker);
+    struct Joiner {
+        std::vector<std::thread>& pool;
+        ~Joiner()
+        {
+            for (std::thread& t : pool)
+                if (t.joinable()) t.join();
+        }
+    } joiner{pool};
+    try {
+        pool.reserve(n - 1);
+        for (int i = 1; i < n; ++i) {
+            if (i == faults_.failThreadStartAt)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            pool.emplace_back(worker);
+        }
+    } catch (const std::exception&) {
+        // Fewer workers than asked for: those started and this thread share the rows.
+        ++stats_.threadStartFailures;
+    }
     worker();
     for (std::thread& t : pool) t.join();
     stats_.pixelsIterated += long(rows) * (r.right - r.left);

@@ -1,7 +1,10 @@
 #include "testhost/World.h"
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
+
+#include <QImageReader>
 
 namespace testhost {
 
@@ -70,8 +73,17 @@ World World::fromImage(const QImage& image, int rowPadding)
 
 World World::load(const std::string& path)
 {
+    // The size comes from the file's header; a frame too large to hold is
+    // refused before anything is decoded.
+    QImageReader reader(QString::fromStdString(path));
+    const QSize size = reader.size();
+    if (!size.isValid()) throw std::runtime_error("cannot read image " + path);
+    if (size.width() > kMaxLoadSide || size.height() > kMaxLoadSide ||
+        int64_t(size.width()) * size.height() > kMaxLoadPixels)
+        throw std::runtime_error("image " + path + " is too large (" + std::to_string(size.width()) + "x" +
+                                 std::to_string(size.height()) + ")");
     QImage image;
-    if (!image.load(QString::fromStdString(path))) throw std::runtime_error("cannot read image " + path);
+    if (!reader.read(&image)) throw std::runtime_error("cannot read image " + path);
     return fromImage(image);
 }
 

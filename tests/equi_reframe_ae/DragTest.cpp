@@ -76,22 +76,52 @@ Eigen::Vector3d Direction(double x, double y)
     return {-std::sin(phi), std::sin(theta) * std::cos(phi), std::cos(theta) * std::cos(phi)};
 }
 
+// The click stores everything the drag needs: the rotation of the current
+// angles, the click offset, the drag angles cleared, and the drag state in
+// the event record. The record is filled with garbage first, so each field
+// shows it was written.
 TEST_F(ReframeAeDrag, ClickOnTheLayerOpensADragAndRecordsTheRotation)
 {
-    SetAngles(30, -20, 10);
-    // Layer window: the layer spans (10, 20) to (810, 420).
-    PF_EventExtra e = Click(PF_Window_LAYER, 810, 420);  // bottom-right corner: inside
-    EXPECT_EQ(e.evt_out_flags, PF_EO_HANDLED_EVENT);
-    EXPECT_TRUE(e.u.do_click.send_drag);
-    EXPECT_EQ(e.u.do_click.continue_refcon[0], 1);
-    EXPECT_EQ(e.u.do_click.continue_refcon[1], 800);
-    EXPECT_EQ(e.u.do_click.continue_refcon[2], 400);
-    EXPECT_EQ(e.u.do_click.continue_refcon[3], 0);
-    EXPECT_EQ(Record().clickOffsetH, 800);
-    EXPECT_EQ(Record().clickOffsetV, 400);
-    EXPECT_EQ(Record().dragYaw, 0);
-    EXPECT_TRUE(Record().clickRotation.isApprox(Rotation({30, -20, 10}), 1e-12));
-    EXPECT_EQ(Angles(), Eigen::Vector3d(30, -20, 10));  // a click writes no angle
+    struct Case {
+        PF_WindowType window;
+        A_long h, v;
+        A_long offsetH, offsetV;
+        Eigen::Vector3d angles;
+    };
+    const Case cases[] = {
+        // Layer window: the layer spans (10, 20) to (810, 420); its bottom-right corner is inside.
+        {PF_Window_LAYER, 810, 420, 800, 400, {30, -20, 10}},
+        {PF_Window_COMP, 137, 211, 37, 161, {-123.456, 77.7, -170.25}},
+        {PF_Window_COMP, 100, 50, 0, 0, {720.5, -90, 359.9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.h << ", " << c.v);
+        SetAngles(c.angles[0], c.angles[1], c.angles[2]);
+        const Eigen::Vector3d held = Angles();
+        std::memset(host.globalRecord(), 0x5A, sizeof(GlobalDragState));
+        PF_EventExtra e = host.makeEvent(c.window, PF_Event_DO_CLICK, c.h, c.v);
+        for (auto& r : e.u.do_click.continue_refcon) r = -7;
+        ASSERT_EQ(host.sendEvent(&e), PF_Err_NONE);
+
+        EXPECT_EQ(e.evt_out_flags, PF_EO_HANDLED_EVENT);
+        EXPECT_TRUE(e.u.do_click.send_drag);
+        EXPECT_EQ(e.u.do_click.continue_refcon[0], 1);  // active
+        EXPECT_EQ(e.u.do_click.continue_refcon[1], c.offsetH);
+        EXPECT_EQ(e.u.do_click.continue_refcon[2], c.offsetV);
+        EXPECT_EQ(e.u.do_click.continue_refcon[3], 0);  // not armed yet
+
+        const GlobalDragState& r = Record();
+        EXPECT_EQ(r.clickOffsetH, c.offsetH);
+        EXPECT_EQ(r.clickOffsetV, c.offsetV);
+        EXPECT_EQ(r.dragYaw, 0);
+        EXPECT_EQ(r.dragPitch, 0);
+        EXPECT_EQ(r.dragRoll, 0);
+        // Against Rz(roll)·Ry(pitch)·Rx(yaw) of the angles the host holds
+        // (the 16.16 values, read in double).
+        const Eigen::Matrix3d expected = Rotation(held);
+        EXPECT_LT((r.clickRotation - expected).cwiseAbs().maxCoeff(), 1e-12) << "\n" << r.clickRotation;
+        EXPECT_EQ(Angles(), held);  // a click writes no angle
+    }
 }
 
 TEST_F(ReframeAeDrag, ClickOffsetsAreTruncated)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -286,10 +288,57 @@ TEST_F(ReframeAeRender, DegenerateFramesAndExtremeAngles)
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 5; ++x) EXPECT_EQ(out.at(x, y).blue, 30);
     }
-    {  // Odd sizes and the largest angles a 16.16 parameter holds.
+    {  // Odd sizes with the largest angles a 16.16 parameter holds.
         SetView(50, 32767.5, -32768, 32767.99);
-        testhost::World odd(7, 3), out(3, 5);
+        testhost::World odd = testhost::makeTestPattern(7, 3), out(3, 5);
+        out.fill(sentinel);
         EXPECT_EQ(host.render(odd, out), PF_Err_NONE);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(out.at(x, y).alpha, 255) << x << ", " << y;
+    }
+}
+
+// Angles are read in single precision and turn by their remainder of 360:
+// the largest and smallest values a 16.16 angle holds give the view of
+// their wrapped equivalents. (The angles are fixed-point numbers, so no
+// parameter can be NaN; the geometry's NaN road is the one-pixel output
+// above, which keeps its value.)
+TEST_F(ReframeAeRender, ExtremeAnglesGiveTheViewOfTheirRemainder)
+{
+    testhost::World pattern = testhost::makeTestPattern(512, 256);
+    struct Case {
+        double yaw, pitch, roll;  // as set
+        double wrappedYaw, wrappedPitch, wrappedRoll;
+    };
+    // 32767.99 is stored as 2147483001 / 65536 and read through a float as
+    // 2147483008 / 65536 = 32767.990234375, which is 7.990234375 + 91 turns.
+    const Case cases[] = {
+        {32767.5, -32768, 32767.99, 7.5, -8, 7.990234375},
+        {-32768, 32767.5, -32767.5, -8, 7.5, -7.5},
+        {3600 + 25, -720 - 30, 1080 + 10, 25, -30, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.yaw << ", " << c.pitch << ", " << c.roll);
+        SetView(50, c.yaw, c.pitch, c.roll);
+        const testhost::World extreme = Render(pattern, 96, 64);
+        SetView(50, c.wrappedYaw, c.wrappedPitch, c.wrappedRoll);
+        const testhost::World wrapped = Render(pattern, 96, 64);
+        SetView(50, 0, 0, 0);
+        const testhost::World unturned = Render(pattern, 96, 64);
+        EXPECT_FALSE(SameImage(wrapped, unturned));
+        // The rotations agree to rounding: a source position may land on the
+        // other side of a 16.16 step, moving a channel by one level at most,
+        // on a rare pixel (in practice the images are identical).
+        int worst = 0, differing = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const PF_Pixel a = extreme.at(x, y), b = wrapped.at(x, y);
+                differing += std::memcmp(&a, &b, 4) != 0;
+                worst = std::max({worst, std::abs(a.alpha - b.alpha), std::abs(a.red - b.red),
+                                  std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
+            }
+        EXPECT_LE(worst, 1);
+        EXPECT_LE(differing, 96 * 64 / 100);
     }
 }
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <dirent.h>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -43,6 +47,47 @@ PF_Err CountVisit(void* refcon, A_long x, A_long y, PF_Pixel* in, PF_Pixel* out)
 
 PF_Err FailAtTen(void*, A_long x, A_long y, PF_Pixel*, PF_Pixel*) { return (x == 10 && y == 10) ? 42 : 0; }
 
+// Records the threads that call it and marks each pixel it visits.
+struct Callers {
+    std::mutex m;
+    std::set<std::thread::id> threads;
+};
+PF_Err RecordCaller(void* refcon, A_long, A_long, PF_Pixel*, PF_Pixel* out)
+{
+    Callers& c = *static_cast<Callers*>(refcon);
+    std::lock_guard<std::mutex> lock(c.m);
+    c.threads.insert(std::this_thread::get_id());
+    out->alpha += 1;
+    return PF_Err_NONE;
+}
+
+PF_Err ThrowAtTen(void*, A_long x, A_long y, PF_Pixel*, PF_Pixel* out)
+{
+    if (x == 10 && y == 10) throw std::runtime_error("a routine that throws");
+    out->alpha += 1;
+    return PF_Err_NONE;
+}
+
+// Threads of this process now (Linux: one entry per task).
+int RunningThreads()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+bool EveryPixelOnce(const testhost::World& w)
+{
+    for (int y = 0; y < w.height(); ++y)
+        for (int x = 0; x < w.width(); ++x)
+            if (w.at(x, y).alpha != 1) return false;
+    return true;
+}
+
 class HostTest : public ::testing::Test {
 protected:
     testhost::Host host{EQUI_REFRAME_AE_BUNDLE};
@@ -75,6 +120,64 @@ TEST_F(HostTest, IterateStopsAtTheFirstErrorAndClipsTheArea)
     const PF_Rect huge = {-100, -100, 1000, 1000};
     EXPECT_EQ(host.iterate(nullptr, 0, 32, nullptr, &huge, nullptr, FailAtTen, dst.def()), 42);
     EXPECT_EQ(host.iterate(nullptr, 0, 32, nullptr, nullptr, nullptr, nullptr, dst.def()), PF_Err_BAD_CALLBACK_PARAM);
+}
+
+// The pool is held within 1 and the hardware threads (at least two), and an
+// iteration uses no more workers than it has rows.
+TEST_F(HostTest, IterationThreadsAreBoundedToWhatIsUseful)
+{
+    const int most = testhost::Host::maxThreads();
+    EXPECT_GE(most, 2);
+    struct Case {
+        int asked, held;
+    };
+    for (const Case c : {Case{-3, 1}, Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{100000, most}, Case{INT_MAX, most}}) {
+        host.setThreads(c.asked);
+        EXPECT_EQ(host.threads(), c.held) << c.asked;
+    }
+
+    host.setThreads(100000);
+    for (const int rows : {1, 3}) {
+        testhost::World dst(50, rows);
+        Callers callers;
+        ASSERT_EQ(host.iterate(nullptr, 0, rows, nullptr, nullptr, &callers, RecordCaller, dst.def()), PF_Err_NONE);
+        EXPECT_TRUE(EveryPixelOnce(dst));
+        EXPECT_LE(int(callers.threads.size()), std::min(rows, most)) << rows;
+    }
+}
+
+// A worker that cannot be started leaves the rows to the others: every pixel
+// is still visited once and no thread outlives the call.
+TEST_F(HostTest, IterationCopesWithAWorkerThatCannotStart)
+{
+    host.setThreads(testhost::Host::maxThreads());
+    const int before = RunningThreads();
+    for (const int failing : {1, 2}) {
+        if (failing >= host.threads()) continue;
+        SCOPED_TRACE(failing);
+        host.faults().failThreadStartAt = failing;
+        testhost::World dst(40, 30);
+        Callers callers;
+        EXPECT_EQ(host.iterate(nullptr, 0, 30, nullptr, nullptr, &callers, RecordCaller, dst.def()), PF_Err_NONE);
+        EXPECT_TRUE(EveryPixelOnce(dst));
+        EXPECT_LE(int(callers.threads.size()), failing);
+        EXPECT_EQ(host.stats().lastProgressDone, 30);
+        EXPECT_EQ(RunningThreads(), before);
+    }
+    EXPECT_GE(host.stats().threadStartFailures, 1);
+}
+
+// A routine that throws is an error of the iteration, not of the process;
+// every worker has stopped when the call returns.
+TEST_F(HostTest, ARoutineThatThrowsEndsTheIterationWithAnError)
+{
+    host.setThreads(testhost::Host::maxThreads());
+    const int before = RunningThreads();
+    testhost::World dst(32, 32);
+    EXPECT_EQ(host.iterate(nullptr, 0, 32, nullptr, nullptr, nullptr, ThrowAtTen, dst.def()),
+              PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_EQ(RunningThreads(), before);
+    EXPECT_LT(host.stats().lastProgressDone, 32);
 }
 
 TEST_F(HostTest, HandlesAreTrackedAndMisuseIsCounted)

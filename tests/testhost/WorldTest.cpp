@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "testhost/World.h"
 
@@ -59,6 +63,104 @@ TEST(World, CopiesOwnTheirPixels)
     b.at(0, 0).red = 99;
     EXPECT_EQ(a.at(0, 0).red, 1);
     EXPECT_NE(a.def()->data, b.def()->data);
+}
+
+// CRC-32 of PNG chunks (polynomial 0xEDB88320).
+uint32_t Crc32(const unsigned char* p, size_t n)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+void PutBig32(std::vector<unsigned char>& v, uint32_t x)
+{
+    for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<unsigned char>(x >> s));
+}
+
+void PutChunk(std::vector<unsigned char>& f, const char* type, const std::vector<unsigned char>& data)
+{
+    std::vector<unsigned char> chunk(type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    PutBig32(f, static_cast<uint32_t>(data.size()));
+    f.insert(f.end(), chunk.begin(), chunk.end());
+    PutBig32(f, Crc32(chunk.data(), chunk.size()));
+}
+
+// A PNG whose header claims width x height RGBA pixels, followed by a few
+// bytes of compressed data instead of the pixels it claims.
+std::string WritePngHeader(const std::string& name, uint32_t width, uint32_t height)
+{
+    std::vector<unsigned char> f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<unsigned char> header;
+    PutBig32(header, width);
+    PutBig32(header, height);
+    for (unsigned char b : {8, 6, 0, 0, 0}) header.push_back(b);  // 8 bits, RGBA, deflate, no interlace
+    PutChunk(f, "IHDR", header);
+    PutChunk(f, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+    PutChunk(f, "IEND", {});
+    const std::string path = std::string(EQUI_TEST_OUTPUT_DIR) + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+    return path;
+}
+
+// A real JPEG whose frame header is rewritten to claim width x height.
+std::string WriteJpegClaiming(const std::string& name, uint16_t width, uint16_t height)
+{
+    const std::string path = std::string(EQUI_TEST_OUTPUT_DIR) + "/" + name;
+    testhost::World(16, 8).save(path);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t i = 2; i + 9 < f.size(); ++i) {
+        if (f[i] == 0xFF && (f[i + 1] == 0xC0 || f[i + 1] == 0xC2)) {  // start of frame: length, precision, height, width
+            f[i + 5] = height >> 8;
+            f[i + 6] = height & 0xFF;
+            f[i + 7] = width >> 8;
+            f[i + 8] = width & 0xFF;
+            break;
+        }
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+    return path;
+}
+
+// The size is read from the header and a frame too large to hold is refused
+// before any pixel is decoded (decoding 100000 x 100000 would need 40 GB).
+TEST(World, ImagesTooLargeToHoldAreRefusedFromTheirHeader)
+{
+    struct Case {
+        std::string path;
+        bool refused;
+    };
+    const Case cases[] = {
+        {WritePngHeader("huge.png", 100000, 100000), true},
+        {WritePngHeader("long.png", 40000, 10), true},         // one side too long
+        {WritePngHeader("many.png", 20000, 20000), true},      // too many pixels
+        {WriteJpegClaiming("huge.jpg", 60000, 60000), true},
+        {WriteJpegClaiming("wide.jpg", 65500, 1), true},
+    };
+    for (const Case& c : cases) {
+        try {
+            testhost::World::load(c.path);
+            ADD_FAILURE() << c.path << " was loaded";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << c.path << ": " << e.what();
+        }
+        std::remove(c.path.c_str());
+    }
+    // A header within the bound passes the check; its missing pixels then
+    // make the file unreadable.
+    const std::string small = WritePngHeader("small.png", 64, 32);
+    try {
+        testhost::World::load(small);
+        ADD_FAILURE() << "a header alone was loaded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot read"), std::string::npos) << e.what();
+    }
+    std::remove(small.c_str());
 }
 
 // The pattern's octants sit where longitude and latitude say.

@@ -42,6 +42,7 @@ struct HostFaults {
     bool refuseHandles = false;           // host_new_handle answers null
     PF_Err registerUiError = PF_Err_NONE;  // register_ui answers this
     std::set<std::string> failingPremiereCalls;  // Premiere Pro suite operations that fail, by name
+    int failThreadStartAt = -1;           // iterate cannot start its n-th extra worker (1-based)
 };
 
 // A parameter as the effect declared it at params setup.
@@ -66,6 +67,7 @@ struct HostStats {
     long pixelsIterated = 0;
     long lastProgressFinal = 0;
     long lastProgressDone = 0;
+    int threadStartFailures = 0;  // iterations that started fewer workers than asked for
 };
 
 // One call of the pixel-format suite, served when the host is Premiere Pro.
@@ -99,9 +101,11 @@ public:
 
     HostFaults& faults() { return faults_; }
     const HostStats& stats() const { return stats_; }
-    // Threads used by the 8-bit iteration (default: all cores).
-    void setThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
+    // Threads used by the 8-bit iteration (default: all cores), held
+    // within 1 and maxThreads(); an iteration also uses no more than its rows.
+    void setThreads(int threads);
     int threads() const { return threads_; }
+    static int maxThreads();
 
     // Commands, each answering the entry point's result.
     PF_Err about(std::string* text = nullptr);

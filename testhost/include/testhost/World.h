@@ -22,7 +22,12 @@ public:
     World& operator=(World&& other) noexcept;
 
     static World fromImage(const QImage& image, int rowPadding = 0);
-    // Loads a PNG or JPEG file; throws std::runtime_error when it cannot.
+    // Loads a PNG or JPEG file; throws std::runtime_error when it cannot,
+    // and when its header gives a side longer than kMaxLoadSide or more
+    // than kMaxLoadPixels pixels (a 16K equirectangular frame is the
+    // largest taken: 512 MiB as 8-bit ARGB).
+    static constexpr int kMaxLoadSide = 32768;
+    static constexpr long long kMaxLoadPixels = 16384LL * 8192;
     static World load(const std::string& path);
     QImage toImage() const;
     // Writes PNG or JPEG by the file's suffix; throws std::runtime_error on failure.
