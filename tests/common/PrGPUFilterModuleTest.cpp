@@ -2,6 +2,7 @@
 // table, the life of the filter object in the instance's private data, and
 // no exception crossing a callback.
 
+#include "PackedRecord.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -132,7 +133,7 @@ TEST(GPUFilterEntry, MissingRecordsAreRefusedWithoutWriting)
 TEST_F(GPUFilterModuleTest, AnInstanceKeepsItsObjectUntilDisposed)
 {
     EXPECT_EQ(Module::CreateInstance(&instance), suiteError_NoError);
-    ASSERT_NE(instance.ioPrivatePluginData, nullptr);
+    ASSERT_NE(Unpacked(instance.ioPrivatePluginData), nullptr);
     EXPECT_EQ(Module::Render(&instance, nullptr, nullptr, 0, nullptr), suiteError_NoError);
     EXPECT_EQ(Module::Render(&instance, nullptr, nullptr, 0, nullptr), suiteError_NoError);
     EXPECT_EQ(g_script.renders, 2);
@@ -140,7 +141,7 @@ TEST_F(GPUFilterModuleTest, AnInstanceKeepsItsObjectUntilDisposed)
     EXPECT_EQ(Module::GetFrameDependencies(&instance, nullptr, nullptr, nullptr), suiteError_NotImplemented);
     EXPECT_EQ(Module::Precompute(&instance, nullptr, 0, nullptr), suiteError_NotImplemented);
     EXPECT_EQ(Module::DisposeInstance(&instance), suiteError_NoError);
-    EXPECT_EQ(instance.ioPrivatePluginData, nullptr);
+    EXPECT_EQ(Unpacked(instance.ioPrivatePluginData), nullptr);
     EXPECT_EQ(g_script.constructed, 1);
     EXPECT_EQ(g_script.destroyed, 1);
 }
@@ -149,7 +150,7 @@ TEST_F(GPUFilterModuleTest, APositiveAnswerOfInitializeKeepsTheObject)
 {
     g_script.initializeAnswer = 5;
     EXPECT_EQ(Module::CreateInstance(&instance), 5);
-    EXPECT_NE(instance.ioPrivatePluginData, nullptr);
+    EXPECT_NE(Unpacked(instance.ioPrivatePluginData), nullptr);
     EXPECT_EQ(Module::DisposeInstance(&instance), suiteError_NoError);
     EXPECT_EQ(g_script.destroyed, 1);
 }
@@ -164,7 +165,7 @@ TEST_F(GPUFilterModuleTest, ARefusedInitializeDeletesTheObjectAndLeavesThePrivat
         g_script.initializeThrows = throws;
         instance.ioPrivatePluginData = &hostsOwn;
         EXPECT_EQ(Module::CreateInstance(&instance), throws ? suiteError_Fail : suiteError_OutOfMemory);
-        EXPECT_EQ(instance.ioPrivatePluginData, &hostsOwn);
+        EXPECT_EQ(Unpacked(instance.ioPrivatePluginData), &hostsOwn);
         EXPECT_EQ(g_script.constructed, 1);
         EXPECT_EQ(g_script.destroyed, 1);
     }
@@ -173,7 +174,7 @@ TEST_F(GPUFilterModuleTest, ARefusedInitializeDeletesTheObjectAndLeavesThePrivat
 TEST_F(GPUFilterModuleTest, AnInstanceWithoutAnObjectAnswersAnError)
 {
     EXPECT_EQ(Module::DisposeInstance(&instance), suiteError_NoError);
-    EXPECT_EQ(instance.ioPrivatePluginData, nullptr);
+    EXPECT_EQ(Unpacked(instance.ioPrivatePluginData), nullptr);
     EXPECT_EQ(g_script.destroyed, 0);
     EXPECT_EQ(Module::Render(&instance, nullptr, nullptr, 0, nullptr), kGPUFilterErrNoFilter);
     EXPECT_EQ(Module::Precompute(&instance, nullptr, 0, nullptr), kGPUFilterErrNoFilter);

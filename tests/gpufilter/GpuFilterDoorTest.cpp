@@ -2,6 +2,7 @@
 // module and the filter base, driven through the test host's GPU side on
 // the PoCL device with a copying test filter.
 
+#include "../common/PackedRecord.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -143,7 +144,7 @@ TEST_F(GpuDoor, AnInstanceWithoutAFilterObjectIsDisposedAndRefusesToRender)
 {
     PrGPUFilterInstance instance = gpu->instanceRecord();
     EXPECT_EQ(gpu->disposeInstance(instance), suiteError_NoError);
-    EXPECT_EQ(instance.ioPrivatePluginData, nullptr);
+    EXPECT_EQ(Unpacked(instance.ioPrivatePluginData), nullptr);
     PPixHand input = gpu->upload(Pattern(4, 4), PrPixelFormat_GPU_BGRA_4444_32f);
     PPixHand output = nullptr;
     EXPECT_EQ(gpu->render(instance, input, 0, &output), suiteError_InvalidCall);
@@ -183,7 +184,7 @@ TEST_F(GpuDoor, RefusedInstancesLeaveNothingBehind)
         instance.ioPrivatePluginData = &hostsOwn;
         const int acquiredBefore = host->stats().suitesAcquired, releasedBefore = host->stats().suitesReleased;
         EXPECT_EQ(gpu->createInstance(instance), c.answer);
-        EXPECT_EQ(instance.ioPrivatePluginData, &hostsOwn);
+        EXPECT_EQ(Unpacked(instance.ioPrivatePluginData), &hostsOwn);
         EXPECT_GT(host->stats().suitesAcquired, acquiredBefore);
         EXPECT_EQ(host->stats().suitesAcquired - acquiredBefore, host->stats().suitesReleased - releasedBefore);
         EXPECT_EQ(gpu->contextReferenceCount(), contextRefs);
@@ -297,9 +298,9 @@ TEST_F(GpuDoor, TheBaseKeepsTheInstanceAndReadsParametersFromTheNode)
         EXPECT_EQ(probe.mNodeID, 77);
         EXPECT_EQ(probe.mTimelineID, 5);
         EXPECT_EQ(probe.mDeviceIndex, 0u);
-        EXPECT_EQ(probe.mDeviceInfo.outDeviceFramework, PrGPUDeviceFramework_OpenCL);
-        EXPECT_NE(probe.mDeviceInfo.outContextHandle, nullptr);
-        EXPECT_NE(probe.mDeviceInfo.outCommandQueueHandle, nullptr);
+        EXPECT_EQ(Unpacked(probe.mDeviceInfo.outDeviceFramework), PrGPUDeviceFramework_OpenCL);
+        EXPECT_NE(Unpacked(probe.mDeviceInfo.outContextHandle), nullptr);
+        EXPECT_NE(Unpacked(probe.mDeviceInfo.outCommandQueueHandle), nullptr);
         EXPECT_EQ(probe.mVideoSegmentSuite, &kSegmentSuite);
         EXPECT_EQ(probe.mSequenceInfoSuite, nullptr);
         EXPECT_EQ(probe.mUtilitySuite, nullptr);

@@ -1,6 +1,7 @@
 // The test host's GPU side on its own: the suites it serves through the
 // host's basic suite, what it refuses, and its frames.
 
+#include "../common/PackedRecord.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,19 +38,19 @@ TEST_F(GpuHostTest, DescribesItsOpenCLDeviceOrTheFaultsFramework)
     PrGPUDeviceInfo info;
     std::memset(&info, 0, sizeof(info));
     ASSERT_EQ(device->GetDeviceInfo(kPrSDKGPUDeviceSuiteVersion, 0, &info), suiteError_NoError);
-    EXPECT_EQ(info.outDeviceFramework, PrGPUDeviceFramework_OpenCL);
-    EXPECT_NE(info.outDeviceHandle, nullptr);
-    EXPECT_NE(info.outContextHandle, nullptr);
-    EXPECT_NE(info.outCommandQueueHandle, nullptr);
+    EXPECT_EQ(Unpacked(info.outDeviceFramework), PrGPUDeviceFramework_OpenCL);
+    EXPECT_NE(Unpacked(info.outDeviceHandle), nullptr);
+    EXPECT_NE(Unpacked(info.outContextHandle), nullptr);
+    EXPECT_NE(Unpacked(info.outCommandQueueHandle), nullptr);
     EXPECT_EQ(device->GetDeviceInfo(kPrSDKGPUDeviceSuiteVersion, 1, &info), suiteError_InvalidParms);
     EXPECT_EQ(device->GetDeviceInfo(1, 0, &info), suiteError_InvalidParms);
     gpu->faults().deviceFramework = PrGPUDeviceFramework_CUDA;
     ASSERT_EQ(device->GetDeviceInfo(kPrSDKGPUDeviceSuiteVersion, 0, &info), suiteError_NoError);
-    EXPECT_EQ(info.outDeviceFramework, PrGPUDeviceFramework_CUDA);
+    EXPECT_EQ(Unpacked(info.outDeviceFramework), PrGPUDeviceFramework_CUDA);
     gpu->faults().failingQueries = {"GetDeviceInfo"};
     std::memset(&info, 0x5A, sizeof(info));
     EXPECT_EQ(device->GetDeviceInfo(kPrSDKGPUDeviceSuiteVersion, 0, &info), suiteError_Fail);
-    EXPECT_EQ(info.outDeviceFramework, 0x5A5A5A5A);  // nothing written
+    EXPECT_EQ(Unpacked(info.outDeviceFramework), 0x5A5A5A5A);  // nothing written
     EXPECT_EQ(gpu->stats().failedQueries, 1);
 }
 
