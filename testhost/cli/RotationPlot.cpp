@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -31,7 +32,10 @@ void EnsureGuiApplication()
     static int argc = 1;
     static char name[] = "equi-host";
     static char* argv[] = {name, nullptr};
+    // Start-up warnings of the offscreen platform (no runtime directory) are noise here.
+    QLoggingCategory::setFilterRules("*.warning=false");
     new QGuiApplication(argc, argv);  // never deleted: outlives every plot
+    QLoggingCategory::setFilterRules(QString());
 }
 
 // A tick step of 1, 2 or 5 times a power of ten (degrees also 15, 30, 45,
@@ -153,7 +157,7 @@ void DrawRotationPlot(const testhost::Host& host, const std::vector<RotationSamp
         Qt::PenStyle style;
         const char* text;
     };
-    const Entry legend[] = {{grey, Qt::DashLine, "host's linear interpolation of the keys"},
+    const Entry legend[] = {{grey, Qt::DashLine, "host: linear between keys"},
                             {blue, Qt::SolidLine, "render, Smooth transition 0"},
                             {orange, Qt::SolidLine, "render, Smooth transition 100"}};
     double lx = left;
@@ -168,6 +172,11 @@ void DrawRotationPlot(const testhost::Host& host, const std::vector<RotationSamp
     p.setBrush(Qt::black);
     p.drawEllipse(QPointF(lx + 6, 56), 5, 5);
     p.drawText(QPointF(lx + 18, 61), "key");
+    lx += 18 + p.fontMetrics().horizontalAdvance("key") + 28;
+    p.setPen(QPen(QColor(120, 120, 120), 1, Qt::DotLine));
+    p.drawLine(QPointF(lx, 46), QPointF(lx, 66));
+    p.setPen(Qt::black);
+    p.drawText(QPointF(lx + 10, 61), "key time of any angle");
     p.setBrush(Qt::NoBrush);
 
     for (int k = 0; k < 3; ++k) {
@@ -216,12 +225,14 @@ void DrawRotationPlot(const testhost::Host& host, const std::vector<RotationSamp
         // Keys: a dashed line at each key time and a dot at the key's value.
         p.save();
         p.setClipRect(QRectF(left, yTop, plotW, panelH));
+        // A key time of any angle is a key of the rotation.
+        for (const char* angle : kAngles)
+            for (const auto& key : seq.keyframes(angle)) {
+                const double f = key.first / ticksPerFrame;
+                p.setPen(QPen(QColor(120, 120, 120), 1, Qt::DotLine));
+                p.drawLine(QPointF(px(f), yTop), QPointF(px(f), yTop + panelH));
+            }
         const std::map<PrTime, double>& keys = seq.keyframes(kAngles[k]);
-        for (const auto& key : keys) {
-            const double f = key.first / ticksPerFrame;
-            p.setPen(QPen(QColor(120, 120, 120), 1, Qt::DotLine));
-            p.drawLine(QPointF(px(f), yTop), QPointF(px(f), yTop + panelH));
-        }
 
         // The curves.
         auto curve = [&](const QColor& colour, Qt::PenStyle style, double width, auto value) {
