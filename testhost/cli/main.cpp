@@ -235,7 +235,8 @@ void PrintAngles(const testhost::Host& host, const char* when)
 }
 
 // The sequence's frame rate and keys, and a clip long enough for every
-// frame rendered; bad keys end the program with their message.
+// frame rendered; bad keys, or a plot of a bundle the plot does not know,
+// end the program with their message.
 void SetUpSequence(testhost::Host& host, const Options& o)
 {
     testhost::PremiereSequence& seq = host.premiere();
@@ -245,6 +246,7 @@ void SetUpSequence(testhost::Host& host, const Options& o)
             seq.setKeyframeSpec(key);
             std::cout << "Keyframe " << key << "\n";
         }
+        if (!o.plot.empty()) equi_host::SoftwareRoadOf(host);  // a bundle the plot knows
     } catch (const std::invalid_argument& e) {
         Usage(e.what());
     }
