@@ -42,3 +42,22 @@ echo "== equi_reframe (as Premiere Pro): flat view, FOV 50, Yaw -60, Pitch 10 ==
 "$host" --bundle "$bundles/equi_reframe.so" --host premiere \
         --pattern-size 2048x1024 --output out/reframe_view.png --size 1280x720 \
         --param FOV=50 --param Yaw=-60 --param Pitch=10
+
+echo
+echo "== equi_reframe (as Premiere Pro): a keyframed turn, frames 0 to 47 at 24 fps, Smooth transition 0 and 100 =="
+# Keys on all three angles; the frames go to out/sequence/, beside them the
+# plot of the rotation the render uses at each frame, for both settings.
+mkdir -p out/sequence
+keys=(--keyframe Yaw=0@0 --keyframe Yaw=120@16 --keyframe Yaw=60@32 --keyframe Yaw=150@47
+      --keyframe Pitch=0@0 --keyframe Pitch=30@16 --keyframe Pitch=-15@32 --keyframe Pitch=0@47
+      --keyframe Roll=0@0 --keyframe Roll=20@32 --keyframe Roll=0@47)
+for smooth in 0 100; do
+    plot=()
+    if [ "$smooth" = 0 ]; then plot=(--plot out/sequence/rotation.png); fi
+    "$host" --bundle "$bundles/equi_reframe.so" --host premiere \
+            --pattern-size 1024x512 --size 320x180 --param FOV=40 --param "Smooth transition=$smooth" \
+            --fps 24 --frames 0-47 "${keys[@]}" "${plot[@]}" \
+            --output "out/sequence/smooth${smooth}_%04d.png" >out/sequence/smooth${smooth}.log
+    echo "Wrote out/sequence/smooth${smooth}_0000.png to smooth${smooth}_0047.png (log: out/sequence/smooth${smooth}.log)"
+done
+echo "Wrote out/sequence/rotation.png (yaw, pitch and roll of the render's rotation per frame, keys marked)"

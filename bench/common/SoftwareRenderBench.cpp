@@ -1,12 +1,15 @@
 // One frame of each Premiere Pro effect's software render through the test
 // host and the real bundle, on one thread and on all: equi_horizon
 // 3840x1920 to 3840x1920, equi_reframe and equi_mapping2d to 1920x1080.
-// The argument is the number of threads (0: all cores).
+// The argument is the number of threads (0: all cores). The counter
+// "allocations" is the heap allocations per frame (a render that allocated
+// per pixel would show millions).
 
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "AllocationCounter.h"
 #include "testhost/Host.h"
 #include "testhost/World.h"
 
@@ -23,12 +26,15 @@ void RenderFrames(benchmark::State& state, const char* bundle, testhost::World i
     for (const auto& p : params) host.setParam(p.first, p.second);
     if (state.range(0) > 0) host.setThreads(static_cast<int>(state.range(0)));
     testhost::World output(outW, outH);
+    const uint64_t allocationsBefore = bench_support::AllocationCount();
     for (auto _ : state) {
         if (host.render(input, output)) {
             state.SkipWithError("render failed");
             break;
         }
     }
+    state.counters["allocations"] = benchmark::Counter(
+        double(bench_support::AllocationCount() - allocationsBefore), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * int64_t(outW) * outH);
     state.SetLabel("items = output pixels, " + std::to_string(host.threads()) + " threads");
     host.globalSetdown();

@@ -5,6 +5,8 @@
 //             [--save-pattern FILE] [--card WxH[:LABEL]] [--host ae|premiere]
 //             [--view comp|layer:OX,OY,ZOOM]... [--drag comp|layer:X1,Y1:X2,Y2[:STEPS]]
 //             [--gpu [--half]]
+//             [--keyframe NAME=VALUE@FRAME]... [--frame N | --frames A-B] [--fps RATE]
+//             [--plot FILE.png]
 //
 // Without --input, the built-in equirectangular test pattern is the input,
 // or with --card a flat labelled card (for the mapping effect). --host
@@ -12,7 +14,14 @@
 // With --gpu the frame is rendered through the bundle's GPU-filter door on
 // the OpenCL device, in 32-bit float frames (16-bit half float with --half),
 // and --size is the render size the host asks for.
+//
+// Time: --fps sets the sequence's frame rate (30 by default), --frame the
+// frame rendered (0 by default), --frames a range written as a numbered
+// image sequence (see FramePath). --keyframe keys a parameter at a frame;
+// keyframes make the host act as Premiere Pro, whose suites carry them.
+// --plot draws the rotation the software render uses over the range.
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -24,9 +33,12 @@
 #include <utility>
 #include <vector>
 
+#include "RotationPlot.h"
+#include "SequenceOptions.h"
 #include "testhost/GpuHost.h"
 #include "testhost/Files.h"
 #include "testhost/Host.h"
+#include "testhost/PremiereSequence.h"
 #include "testhost/World.h"
 
 namespace {
@@ -36,6 +48,7 @@ struct Options {
     std::string cardLabel;
     int cardW = 0, cardH = 0;
     A_long application = testhost::kApplAfterEffects;
+    bool hostGiven = false;
     int patternW = 2048, patternH = 1024;
     int outW = 0, outH = 0;
     int threads = 0;
@@ -50,6 +63,11 @@ struct Options {
     PF_Point dragFrom = {0, 0}, dragTo = {0, 0};
     int dragSteps = 10;
     bool gpu = false, half = false;
+    std::vector<std::string> keyframes;
+    equi_host::FrameRange frames;
+    bool frameGiven = false, framesGiven = false, fpsGiven = false;
+    equi_host::FrameRate fps;
+    std::string plot;
 };
 
 [[noreturn]] void Usage(const char* msg)
@@ -59,7 +77,9 @@ struct Options {
                  "                 [--size WxH] [--param NAME=VALUE]... [--threads N] [--save-pattern FILE]\n"
                  "                 [--card WxH[:LABEL]] [--host ae|premiere]\n"
                  "                 [--view comp|layer:OX,OY,ZOOM]... [--drag comp|layer:X1,Y1:X2,Y2[:STEPS]]\n"
-                 "                 [--gpu [--half]]\n";
+                 "                 [--gpu [--half]]\n"
+                 "                 [--keyframe NAME=VALUE@FRAME]... [--frame N | --frames A-B] [--fps RATE]\n"
+                 "                 [--plot FILE.png]\n";
     std::exit(2);
 }
 
@@ -90,6 +110,17 @@ PF_WindowType ParseWindow(const std::string& option)
     Usage(("unknown window " + window).c_str());
 }
 
+// A parse of the time options; a bad value ends the program with its message.
+template <typename Parse>
+auto Checked(Parse parse, const std::string& text)
+{
+    try {
+        return parse(text);
+    } catch (const std::invalid_argument& e) {
+        Usage(e.what());
+    }
+}
+
 Options Parse(int argc, char** argv)
 {
     Options o;
@@ -108,6 +139,7 @@ Options Parse(int argc, char** argv)
         else if (a == "--threads") o.threads = ParseThreads(next());
         else if (a == "--host") {
             const std::string h = next();
+            o.hostGiven = true;
             if (h == "ae") o.application = testhost::kApplAfterEffects;
             else if (h == "premiere") o.application = testhost::kApplPremierePro;
             else Usage(("unknown host " + h).c_str());
@@ -143,16 +175,42 @@ Options Parse(int argc, char** argv)
             if (n < 4 || o.dragSteps < 1) Usage(("bad --drag: " + v).c_str());
         } else if (a == "--gpu") o.gpu = true;
         else if (a == "--half") o.half = true;
+        else if (a == "--keyframe") o.keyframes.push_back(next());
+        else if (a == "--frame") {
+            const long long f = Checked(equi_host::ParseFrame, next());
+            o.frames = {f, f};
+            o.frameGiven = true;
+        } else if (a == "--frames") {
+            o.frames = Checked(equi_host::ParseFrameRange, next());
+            o.framesGiven = true;
+        } else if (a == "--fps") {
+            o.fps = Checked(equi_host::ParseFrameRate, next());
+            o.fpsGiven = true;
+        } else if (a == "--plot") o.plot = next();
         else if (a == "--help" || a == "-h") Usage(nullptr);
         else Usage(("unknown option " + a).c_str());
     }
     if (o.bundle.empty()) Usage("--bundle is required");
     if (o.half && !o.gpu) Usage("--half needs --gpu");
-    // Writing over the input would destroy it.
-    if (!o.input.empty() && testhost::sameFile(o.input, o.output))
-        Usage(("--output names the input file " + o.input).c_str());
     if (!o.input.empty() && testhost::sameFile(o.input, o.savePattern))
         Usage(("--save-pattern names the input file " + o.input).c_str());
+    if (o.frameGiven && o.framesGiven) Usage("give --frame or --frames, not both");
+    if (!o.keyframes.empty()) {
+        // Keyframes reach an effect only through the Premiere Pro suites.
+        if (o.hostGiven && o.application != testhost::kApplPremierePro)
+            Usage("--keyframe needs the Premiere Pro host (--host premiere, or no --host)");
+        o.application = testhost::kApplPremierePro;
+    }
+    if (!o.output.empty()) {
+        Checked([](const std::string& out) { return equi_host::FramePath(out, 0, true); }, o.output);
+        // Writing over the input would destroy it: no frame's file may be the input.
+        for (long long f = o.frames.first; f <= o.frames.last && !o.input.empty(); ++f)
+            if (testhost::sameFile(o.input, equi_host::FramePath(o.output, f, o.framesGiven)))
+                Usage(("--output names the input file " + o.input).c_str());
+    }
+    if (!o.plot.empty() && (!o.framesGiven || o.frames.last == o.frames.first))
+        Usage("--plot needs a range of frames (--frames A-B)");
+    if (!o.plot.empty() && o.gpu) Usage("--plot shows the software render's rotation; it does not go with --gpu");
     return o;
 }
 
@@ -198,6 +256,25 @@ void PrintAngles(const testhost::Host& host, const char* when)
     std::cout << "\n";
 }
 
+// The sequence's frame rate and keys, and a clip long enough for every
+// frame rendered; bad keys, or a plot of a bundle the plot does not know,
+// end the program with their message.
+void SetUpSequence(testhost::Host& host, const Options& o)
+{
+    testhost::PremiereSequence& seq = host.premiere();
+    try {
+        if (o.fpsGiven) seq.setFrameRate(o.fps.scale, o.fps.step);
+        for (const std::string& key : o.keyframes) {
+            seq.setKeyframeSpec(key);
+            std::cout << "Keyframe " << key << "\n";
+        }
+        if (!o.plot.empty()) equi_host::SoftwareRoadOf(host);  // a bundle the plot knows
+    } catch (const std::invalid_argument& e) {
+        Usage(e.what());
+    }
+    seq.setClip(0, std::max<A_long>(seq.clipDuration(), static_cast<A_long>(o.frames.last + 1)));
+}
+
 int Fail(const char* what, PF_Err err)
 {
     std::cerr << "equi-host: " << what << " failed with error " << err << "\n";
@@ -239,6 +316,11 @@ int main(int argc, char** argv)
             std::cout << "Set " << kv.first << " = " << kv.second << "\n";
         }
 
+        SetUpSequence(host, o);
+        testhost::PremiereSequence& seq = host.premiere();
+        seq.setFrame(static_cast<A_long>(o.frames.first));
+        seq.applyKeyedValues();
+
         if (o.drag) {
             for (const Options::View& v : o.views) host.setWindowView(v.window, v.view);
             host.setLayerSize(input.width(), input.height());
@@ -252,24 +334,36 @@ int main(int argc, char** argv)
             PrintAngles(host, "After drag");
         }
 
-        if (!o.output.empty()) {
+        for (long long f = o.frames.first; !o.output.empty() && f <= o.frames.last; ++f) {
+            seq.setFrame(static_cast<A_long>(f));
+            seq.applyKeyedValues();
             testhost::World output(o.outW ? o.outW : input.width(), o.outH ? o.outH : input.height());
             const auto t0 = std::chrono::steady_clock::now();
             const PF_Err err =
                 o.gpu ? testhost::RenderThroughGpuDoor(host, input,
                                                        o.half ? PrPixelFormat_GPU_BGRA_4444_16f
                                                               : PrPixelFormat_GPU_BGRA_4444_32f,
-                                                       o.outW, o.outH, output)
+                                                       o.outW, o.outH, output, seq.ticksAtFrame(f))
                       : host.render(input, output);
             const auto t1 = std::chrono::steady_clock::now();
             if (err) return Fail("render", err);
-            std::cout << "Rendered " << output.width() << "x" << output.height() << " from " << input.width() << "x"
-                      << input.height() << " in "
+            std::cout << "Frame " << f << ": rendered " << output.width() << "x" << output.height() << " from "
+                      << input.width() << "x" << input.height() << " in "
                       << std::chrono::duration<double, std::milli>(t1 - t0).count() << " ms";
             if (o.gpu) std::cout << " through the GPU door (" << (o.half ? "half" : "float") << " frames)\n";
             else std::cout << " (" << host.threads() << " threads)\n";
-            output.save(o.output);
-            std::cout << "Wrote " << o.output << "\n";
+            const std::string path = equi_host::FramePath(o.output, f, o.framesGiven);
+            output.save(path);
+            std::cout << "Wrote " << path << "\n";
+        }
+        if (!o.plot.empty()) {
+            const std::string name = host.bundle().path().substr(host.bundle().path().rfind('/') + 1);
+            char title[256];
+            std::snprintf(title, sizeof(title), "%s: the rotation of the software render, frames %lld to %lld",
+                          name.substr(0, name.find('.')).c_str(), o.frames.first, o.frames.last);
+            equi_host::DrawRotationPlot(host, equi_host::SampleRotations(host, o.frames.first, o.frames.last),
+                                        title, o.plot);
+            std::cout << "Wrote " << o.plot << "\n";
         }
         if (PF_Err err = host.globalSetdown()) return Fail("global setdown", err);
     } catch (const std::exception& e) {

@@ -1,4 +1,5 @@
 #include "testhost/GpuHost.h"
+#include "testhost/PremiereSequence.h"
 
 #include <algorithm>
 #include <atomic>
@@ -467,16 +468,19 @@ unsigned GpuHost::queueReferenceCount() const
 std::string GpuHost::deviceName() const { return impl_->device.name(); }
 
 prSuiteError RenderThroughGpuDoor(Host& host, const World& input, PrPixelFormat format, int renderWidth,
-                                  int renderHeight, World& output)
+                                  int renderHeight, World& output, PrTime clipTime)
 {
     GpuHost gpu(host);
     if (!gpu.entry()) throw std::runtime_error("bundle has no xGPUFilterEntry: " + host.bundle().path());
     gpu.setRenderSize(renderWidth, renderHeight);
     if (prSuiteError err = gpu.startup()) return err;
-    PrGPUFilterInstance instance = gpu.instanceRecord();
+    // As Premiere Pro, the instance is the effect's node of the sequence.
+    PrGPUFilterInstance instance = host.isPremiere()
+                                       ? gpu.instanceRecord(host.premiere().effectNode(), host.premiere().timelineId())
+                                       : gpu.instanceRecord();
     prSuiteError err = gpu.createInstance(instance);
     if (err >= 0) {
-        err = gpu.renderWorld(instance, input, format, 0, output);
+        err = gpu.renderWorld(instance, input, format, clipTime, output);
         const prSuiteError disposed = gpu.disposeInstance(instance);
         if (!err) err = disposed;
     }

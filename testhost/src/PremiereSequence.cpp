@@ -1,5 +1,6 @@
 #include "testhost/PremiereSequence.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -121,27 +122,36 @@ void PremiereSequence::setKeyframeAtFrame(const std::string& param, long long fr
 
 void PremiereSequence::setKeyframeSpec(const std::string& spec)
 {
-    const size_t at = spec.find('@');
-    const size_t eq = spec.find('=', at == std::string::npos ? 0 : at);
-    if (at == std::string::npos || at == 0 || eq == std::string::npos)
-        throw std::invalid_argument("keyframe wants NAME@FRAME=VALUE: " + spec);
-    size_t used = 0, usedValue = 0;
-    const std::string frameText = spec.substr(at + 1, eq - at - 1);
-    const std::string valueText = spec.substr(eq + 1);
+    const std::string bad = "keyframe wants NAME=VALUE@FRAME (a frame of 0 or more, a finite value): " + spec;
+    const size_t eq = spec.find('=');
+    const size_t at = spec.rfind('@');
+    if (eq == std::string::npos || eq == 0 || at == std::string::npos || at < eq) throw std::invalid_argument(bad);
+    const std::string valueText = spec.substr(eq + 1, at - eq - 1);
+    const std::string frameText = spec.substr(at + 1);
+    size_t usedValue = 0, usedFrame = 0;
     long long frame = 0;
     double value = 0;
     try {
-        frame = std::stoll(frameText, &used);
         value = std::stod(valueText, &usedValue);
+        frame = std::stoll(frameText, &usedFrame);
     } catch (const std::exception&) {
-        throw std::invalid_argument("keyframe wants NAME@FRAME=VALUE: " + spec);
+        throw std::invalid_argument(bad);
     }
-    if (used != frameText.size() || usedValue != valueText.size())
-        throw std::invalid_argument("keyframe wants NAME@FRAME=VALUE: " + spec);
-    setKeyframeAtFrame(spec.substr(0, at), frame, value);
+    if (usedValue != valueText.size() || usedFrame != frameText.size() || frameText[0] == '-' || frame < 0 ||
+        !std::isfinite(value))
+        throw std::invalid_argument(bad);
+    setKeyframeAtFrame(spec.substr(0, eq), frame, value);
 }
 
 void PremiereSequence::clearKeyframes() { keys_.clear(); }
+
+void PremiereSequence::applyKeyedValues()
+{
+    const PrTime now = static_cast<PrTime>(static_cast<double>(host_.currentTime()) / host_.timeStep() *
+                                           static_cast<double>(ticksPerFrame_));
+    for (const auto& k : keys_)
+        if (!k.second.empty()) host_.setParam(k.first, valueAt(k.first, now));
+}
 
 const std::map<PrTime, double>& PremiereSequence::keyframes(const std::string& param) const
 {

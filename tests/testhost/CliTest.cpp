@@ -114,6 +114,16 @@ TEST_F(EquiHostCli, WritingOverTheInputIsRefused)
             EXPECT_EQ(Contents(input), original) << option << " " << out;
         }
     }
+    // A numbered image sequence whose range includes the input's number.
+    const fs::path numbered = dir / "frame_0003.png";
+    fs::copy_file(input, numbered);
+    const Outcome seq = EquiHost({"--input", numbered.string(), "--output", (dir / "frame_%04d.png").string(),
+                                  "--frames", "2-4", "--size", "16x8"});
+    EXPECT_EQ(seq.status, 2) << seq.output;
+    EXPECT_NE(seq.output.find("--output names the input file"), std::string::npos) << seq.output;
+    EXPECT_EQ(Contents(numbered), original);
+    EXPECT_FALSE(fs::exists(dir / "frame_0002.png"));
+
     // Any other file is written.
     const Outcome ok = EquiHost({"--input", input.string(), "--output", (dir / "sub" / "in.png").string()});
     EXPECT_EQ(ok.status, 0) << ok.output;

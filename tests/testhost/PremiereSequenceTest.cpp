@@ -197,12 +197,24 @@ TEST_F(PremiereSequenceTest, EveryAcquisitionIsCountedAndFaultsFailTheirQuery)
 
 TEST_F(PremiereSequenceTest, KeyframesFromCommandLineText)
 {
-    seq().setKeyframeSpec("Yaw@10=30.5");
-    seq().setKeyframeSpec("Smooth transition@-2=1e1");
+    seq().setKeyframeSpec("Yaw=30.5@10");
+    seq().setKeyframeSpec("Smooth transition=1e1@0");
+    seq().setKeyframeSpec("Pitch=-7@3");
     EXPECT_EQ(seq().keyframes("Yaw").at(seq().ticksAtFrame(10)), 30.5);
-    EXPECT_EQ(seq().keyframes("Smooth transition").at(seq().ticksAtFrame(-2)), 10);
-    for (const char* bad : {"Yaw", "Yaw@=3", "Yaw@3", "@3=1", "Yaw@3=x", "Yaw@3x=1", "Nope@1=1"})
+    EXPECT_EQ(seq().keyframes("Smooth transition").at(0), 10);
+    EXPECT_EQ(seq().keyframes("Pitch").at(seq().ticksAtFrame(3)), -7);
+    for (const char* bad : {"Yaw", "Yaw=3", "Yaw@3", "=1@3", "Yaw=@3", "Yaw=x@3", "Yaw=1@3x", "Yaw=1@",
+                            "Yaw=1@-2", "Yaw=nan@1", "Yaw=inf@1", "Yaw=1e999@1", "Nope=1@1", "Yaw@3=1"})
         EXPECT_THROW(seq().setKeyframeSpec(bad), std::invalid_argument) << bad;
+
+    // The parameter list of a render holds the keyed values at the host's time.
+    seq().setKeyframeSpec("Yaw=10.5@0");
+    seq().setFrame(5);
+    seq().applyKeyedValues();
+    EXPECT_EQ(host.param("Yaw"), 20.5);  // halfway from frame 0 to frame 10
+    EXPECT_EQ(host.param("Pitch"), -7);  // held after its one key
+    EXPECT_EQ(host.param("Smooth transition"), 10);
+    EXPECT_EQ(host.param("Roll"), 0);    // not keyed: untouched
 }
 
 }  // namespace

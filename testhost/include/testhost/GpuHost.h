@@ -120,8 +120,10 @@ private:
 
 // Renders `input` through the bundle's GPU-filter door, as equi-host --gpu
 // does: start-up, one instance, one frame in `format` at the render size
-// (the input's size when 0 x 0), shutdown. Answers the first error.
+// (the input's size when 0 x 0) and the clip time in ticks, shutdown.
+// Acting as Premiere Pro, the instance names the effect's node and the
+// timeline of the host's sequence. Answers the first error.
 prSuiteError RenderThroughGpuDoor(Host& host, const World& input, PrPixelFormat format, int renderWidth,
-                                  int renderHeight, World& output);
+                                  int renderHeight, World& output, PrTime clipTime = 0);
 
 }  // namespace testhost

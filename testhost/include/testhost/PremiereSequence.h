@@ -103,9 +103,14 @@ public:
     // ---- Keyframes of the effect's parameters, by declared name -------------
     void setKeyframe(const std::string& param, PrTime ticks, double value);
     void setKeyframeAtFrame(const std::string& param, long long frame, double value);
-    // "NAME@FRAME=VALUE", as a command line gives it; throws on bad text.
+    // "NAME=VALUE@FRAME", as the command line gives it (a frame of 0 or more,
+    // a finite value); throws std::invalid_argument on bad text.
     void setKeyframeSpec(const std::string& spec);
     void clearKeyframes();
+    // Sets the current value of every keyed parameter to its value at the
+    // host's current time, as a host fills the parameter list of a render
+    // (the effect reads "FOV" and "Smooth transition" from that list).
+    void applyKeyedValues();
     const std::map<PrTime, double>& keyframes(const std::string& param) const;
     // The host's value of a parameter at a time (see Values above).
     double valueAt(const std::string& param, PrTime t) const;
