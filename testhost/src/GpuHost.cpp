@@ -18,6 +18,7 @@
 
 #include "PF_TransitionSuite.h"
 #include "PrSDKGPUImageProcessingSuite.h"
+#include "testhost/PremiereSequence.h"
 
 namespace bc = boost::compute;
 
@@ -255,6 +256,7 @@ GpuHost::GpuHost(Host& host) : impl_(std::make_unique<Impl>(host))
     g.suites.piInterfaceVer = 1;
     g.suites.basicSuite = host.basicSuite();
     g.entry = reinterpret_cast<PrGPUFilterEntry>(host.bundle().symbol(PrGPUFilterEntryPointName));
+    host.setApplication(kApplPremierePro);
 
     for (const ServedSuite& s : kServedSuites) host.serveSuite(s.name, s.version, s.suite);
     g_activeGpu = this;
@@ -303,6 +305,12 @@ prSuiteError GpuHost::shutdown()
 }
 
 const PrGPUFilter& GpuHost::filter() const { return impl_->filter; }
+
+PrGPUFilterInstance GpuHost::instanceRecord() const
+{
+    const PremiereSequence& sequence = impl_->host.premiere();
+    return instanceRecord(sequence.effectNode(), sequence.timelineId());
+}
 
 PrGPUFilterInstance GpuHost::instanceRecord(csSDK_int32 nodeID, PrTimelineID timelineID) const
 {

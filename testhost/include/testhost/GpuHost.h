@@ -52,7 +52,10 @@ struct GpuStats {
 class GpuHost {
 public:
     // Starts OpenCL on the first device of the first platform that has one
-    // (PoCL here) and serves the GPU suites through `host`. Throws
+    // (PoCL here) and serves the GPU suites through `host`, which from now
+    // on acts as Premiere Pro (the only host with this door), so instances
+    // also reach the Premiere suites of its sequence: the video segment
+    // suite answers the effect node's parameters and keyframes. Throws
     // std::runtime_error when there is no OpenCL device.
     explicit GpuHost(Host& host);
     ~GpuHost();
@@ -77,8 +80,11 @@ public:
     const PrGPUFilter& filter() const;
 
     // A fresh instance record on the host's device (index 0) with the
-    // host's suites record, the given node id and no private data.
-    PrGPUFilterInstance instanceRecord(csSDK_int32 nodeID = 1, PrTimelineID timelineID = 1) const;
+    // host's suites record and no private data, for the effect of the
+    // host's Premiere Pro sequence: its effect node and its timeline.
+    PrGPUFilterInstance instanceRecord() const;
+    // The same with the given node id and timeline id.
+    PrGPUFilterInstance instanceRecord(csSDK_int32 nodeID, PrTimelineID timelineID = 1) const;
     prSuiteError createInstance(PrGPUFilterInstance& instance);
     prSuiteError disposeInstance(PrGPUFilterInstance& instance);
 
