@@ -373,10 +373,8 @@ PPixHand GpuHost::upload(const World& world, PrPixelFormat format)
 
 World GpuHost::download(PPixHand frame)
 {
-    GpuFrame* f = impl_->frameOf(frame);
-    if (!f || !f->buffer.get()) throw std::invalid_argument("GPU host: not a frame with device memory");
-    std::vector<unsigned char> bytes(size_t(f->rowBytes) * f->height);
-    impl_->queue.enqueue_read_buffer(f->buffer, 0, bytes.size(), bytes.data());
+    const std::vector<unsigned char> bytes = downloadBytes(frame);
+    const GpuFrame* f = impl_->frameOf(frame);
     const bool half = f->format == PrPixelFormat_GPU_BGRA_4444_16f;
     auto to8 = [](float v) -> A_u_char {
         if (!(v > 0)) return 0;  // NaN and negatives
@@ -400,6 +398,15 @@ World GpuHost::download(PPixHand frame)
         }
     }
     return world;
+}
+
+std::vector<unsigned char> GpuHost::downloadBytes(PPixHand frame)
+{
+    GpuFrame* f = impl_->frameOf(frame);
+    if (!f || !f->buffer.get()) throw std::invalid_argument("GPU host: not a frame with device memory");
+    std::vector<unsigned char> bytes(size_t(f->rowBytes) * f->height);
+    impl_->queue.enqueue_read_buffer(f->buffer, 0, bytes.size(), bytes.data());
+    return bytes;
 }
 
 void GpuHost::disposeFrame(PPixHand frame)

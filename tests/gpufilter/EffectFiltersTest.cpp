@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,9 @@
 #include "testhost/World.h"
 
 namespace {
+
+// What a filter answers to a device not driven through OpenCL.
+constexpr prSuiteError kNotOpenCL = suiteError_NotImplemented;
 
 struct Effect {
     const char* name;
@@ -204,5 +209,260 @@ TEST_F(EffectFilter, EveryFilterMatchesItsSoftwarePathInFloatAndHalf)
         }
     }
 }
+
+// Keys at 1000 (yaw 0) and 2000 (yaw 90) ticks, the angles at time 0 those
+// at 1000, "Smooth transition" 0, clip time 1500. The GPU filter drops time
+// 0 and eases the one span in and out: t = 0.5 becomes 0.4375, a view at
+// yaw 39.375. The software path keeps time 0, so its span 1000..2000 is the
+// last but not the first: t = 0.75, yaw 67.5. Each keyed picture is
+// compared with a render at the fixed yaw without keys.
+TEST_F(EffectFilter, TheReframeFiltersKeyedFrameDiffersFromTheSoftwarePathAsTheSmoothingSays)
+{
+    Load(kReframe);
+    host->setParam("FOV", 60);
+    host->setParam("Smooth transition", 0);
+    testhost::World input = SmoothSphere(256, 128);
+    testhost::PremiereSequence& sequence = host->premiere();
+    sequence.setTicksPerFrame(1);  // the software path's time: frame 1500 is tick 1500
+
+    auto fixedYaw = [&](double yaw, testhost::World* software) {
+        sequence.clearKeyframes();
+        host->setParam("Yaw", yaw);
+        if (software) *software = Software(input, 256, 128);
+        return Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f);
+    };
+    testhost::World softwareAt675(1, 1);
+    const testhost::World gpuAt39375 = fixedYaw(39.375, nullptr);
+    const testhost::World gpuAt675 = fixedYaw(67.5, &softwareAt675);
+
+    host->setParam("Yaw", 0);
+    sequence.setKeyframe("Yaw", 1000, 0);
+    sequence.setKeyframe("Yaw", 2000, 90);
+    host->setTime(1500, 1, 30);
+    const testhost::World gpuKeyed = Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f, 1500);
+    const testhost::World softwareKeyed = Software(input, 256, 128);
+
+    const Difference gpuSame = Compare(gpuKeyed, gpuAt39375, 0);
+    EXPECT_LE(gpuSame.worst, 1) << "GPU keyed against yaw 39.375: " << Describe(gpuSame);
+    EXPECT_GT(Compare(gpuKeyed, gpuAt675, 0).worst, 40) << "the GPU path must not show yaw 67.5";
+    const Difference softwareSame = Compare(softwareKeyed, softwareAt675, 0);
+    EXPECT_EQ(softwareSame.worst, 0) << "software keyed against yaw 67.5: " << Describe(softwareSame);
+}
+
+// After the first render nothing OpenCL is built again: no context, queue,
+// program or kernel, and the host's context and queue are held no more
+// often. The kept projection follows "FOV" on every render.
+TEST_F(EffectFilter, LaterRendersBuildNothing)
+{
+    for (const Effect* effect : {&kHorizon, &kMapping, &kReframe}) {
+        SCOPED_TRACE(effect->name);
+        Load(*effect);
+        const testhost::World input = effect->flatInput ? SmoothCard(64, 32) : SmoothSphere(64, 32);
+        if (effect != &kHorizon) host->setParam("FOV", 50);
+        const testhost::World first = Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f);
+        const OpenCLObjectCounts before = CurrentOpenCLObjectCounts();
+        const unsigned contextRefs = gpu->contextReferenceCount(), queueRefs = gpu->queueReferenceCount();
+        for (int i = 0; i < 9; ++i) {
+            if (effect != &kHorizon) host->setParam("FOV", i % 2 ? 50 : 90);
+            const testhost::World again = Gpu(input, i % 2 ? PrPixelFormat_GPU_BGRA_4444_32f : PrPixelFormat_GPU_BGRA_4444_16f);
+            if (i % 2) EXPECT_EQ(Compare(again, first, 0).worst, 0) << "render " << i + 2;
+        }
+        const OpenCLObjectCounts after = CurrentOpenCLObjectCounts();
+        EXPECT_EQ(after.contextsCreated, before.contextsCreated);
+        EXPECT_EQ(after.queuesCreated, before.queuesCreated);
+        EXPECT_EQ(after.programsBuilt, before.programsBuilt);
+        EXPECT_EQ(after.kernelRefs - after.kernelReleases, before.kernelRefs - before.kernelReleases);
+        EXPECT_EQ(after.programRefs, before.programRefs);
+        EXPECT_EQ(gpu->contextReferenceCount(), contextRefs);
+        EXPECT_EQ(gpu->queueReferenceCount(), queueRefs);
+    }
+}
+
+// Instances created, rendered with and disposed of many times give back
+// every OpenCL object and reference they took.
+TEST_F(EffectFilter, InstancesCreatedAndDisposedManyTimesLeaveNoOpenCLObjectBehind)
+{
+    for (const Effect* effect : {&kHorizon, &kMapping, &kReframe}) {
+        SCOPED_TRACE(effect->name);
+        Load(*effect);
+        ASSERT_EQ(gpu->disposeInstance(instance), suiteError_NoError);
+        const testhost::World input = effect->flatInput ? SmoothCard(32, 16) : SmoothSphere(32, 16);
+        const OpenCLObjectCounts before = CurrentOpenCLObjectCounts();
+        const unsigned contextRefs = gpu->contextReferenceCount(), queueRefs = gpu->queueReferenceCount();
+        for (int i = 0; i < 12; ++i) {
+            instance = gpu->instanceRecord();
+            ASSERT_EQ(gpu->createInstance(instance), suiteError_NoError);
+            Gpu(input, i % 2 ? PrPixelFormat_GPU_BGRA_4444_16f : PrPixelFormat_GPU_BGRA_4444_32f);
+            ASSERT_EQ(gpu->disposeInstance(instance), suiteError_NoError);
+        }
+        const OpenCLObjectCounts after = CurrentOpenCLObjectCounts();
+        EXPECT_EQ(after.kernelRefs - before.kernelRefs, after.kernelReleases - before.kernelReleases);
+        EXPECT_EQ(after.programRefs - before.programRefs, after.programReleases - before.programReleases);
+        EXPECT_EQ(after.memRefs - before.memRefs, after.memReleases - before.memReleases);
+        EXPECT_GT(after.kernelRefs, before.kernelRefs);
+        EXPECT_EQ(gpu->contextReferenceCount(), contextRefs);
+        EXPECT_EQ(gpu->queueReferenceCount(), queueRefs);
+        EXPECT_EQ(gpu->stats().liveFrames, 0);
+        EXPECT_EQ(host->stats().suitesAcquired, host->stats().suitesReleased);
+    }
+}
+
+// The mapping's output frame takes the render size; the horizon and reframe
+// outputs keep the input's size.
+TEST_F(EffectFilter, TheMappingsOutputTakesTheRenderSize)
+{
+    Load(kMapping);
+    gpu->setRenderSize(1920, 960);
+    const testhost::World out = Gpu(SmoothCard(1280, 720), PrPixelFormat_GPU_BGRA_4444_16f);
+    EXPECT_EQ(out.width(), 1920);
+    EXPECT_EQ(out.height(), 960);
+    EXPECT_EQ(gpu->stats().framesCreatedByFilter, 1);
+}
+
+// Render sizes other than the input's for the filters whose frame has the
+// input's size: the destination is held within the created frame, so a
+// larger render size writes nothing past it (the row padding stays zero)
+// and gives the picture of a render at the input's size; a smaller one
+// writes its part of the frame only.
+TEST_F(EffectFilter, RenderSizesOtherThanTheInputsStayWithinTheFrame)
+{
+    for (const Effect* effect : {&kHorizon, &kReframe}) {
+        SCOPED_TRACE(effect->name);
+        Load(*effect);
+        host->setParam("Yaw", 25);
+        gpu->setRowPadding(6);
+        const testhost::World input = SmoothSphere(96, 48);
+        const testhost::World plain = Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f);
+        for (const int grow : {6, 40, -20}) {
+            SCOPED_TRACE(grow);
+            gpu->setRenderSize(96 + grow, 48 + grow);
+            PPixHand in = gpu->upload(input, PrPixelFormat_GPU_BGRA_4444_32f);
+            PPixHand out = nullptr;
+            ASSERT_EQ(gpu->render(instance, in, 0, &out), suiteError_NoError);
+            ASSERT_NE(out, nullptr);
+            const testhost::World got = gpu->download(out);
+            ASSERT_EQ(got.width(), 96);
+            ASSERT_EQ(got.height(), 48);
+            const std::vector<unsigned char> bytes = gpu->downloadBytes(out);
+            int paddingWritten = 0;
+            for (int y = 0; y < 48; ++y)
+                for (int b = 96 * 16; b < 102 * 16; ++b) paddingWritten += bytes[size_t(y) * 102 * 16 + b] != 0;
+            EXPECT_EQ(paddingWritten, 0);
+            if (grow > 0) {
+                EXPECT_EQ(Compare(got, plain, 0).worst, 0);
+            } else {
+                EXPECT_EQ(got.at(95, 47).alpha, 0);  // beyond the smaller render size: unwritten
+                EXPECT_EQ(got.at(10, 10).alpha, 255);
+            }
+            gpu->disposeFrame(out);
+            gpu->disposeFrame(in);
+        }
+        gpu->setRenderSize(0, 0);
+        gpu->setRowPadding(0);
+    }
+}
+
+// Bad frames from a host get an error code and no output frame.
+TEST_F(EffectFilter, BadFramesAreRefusedWithoutAFrame)
+{
+    for (const Effect* effect : {&kHorizon, &kMapping, &kReframe}) {
+        SCOPED_TRACE(effect->name);
+        Load(*effect);
+        PPixHand in = gpu->upload(SmoothSphere(16, 8), PrPixelFormat_GPU_BGRA_4444_32f);
+        PrGPUFilterRenderParams params{};
+        params.inRenderWidth = 16;
+        params.inRenderHeight = 8;
+        PPixHand slot = nullptr;
+        const PPixHand inputs[1] = {in};
+        const PPixHand noInput[1] = {nullptr};
+        const PrGPUFilter& filter = gpu->filter();
+        EXPECT_EQ(filter.Render(&instance, nullptr, inputs, 1, &slot), suiteError_InvalidParms);
+        EXPECT_EQ(filter.Render(&instance, &params, nullptr, 1, &slot), suiteError_InvalidParms);
+        EXPECT_EQ(filter.Render(&instance, &params, noInput, 1, &slot), suiteError_InvalidParms);
+        EXPECT_EQ(filter.Render(&instance, &params, inputs, 1, nullptr), suiteError_InvalidParms);
+        // A render size of zero.
+        gpu->setRenderSize(0, 0);
+        params.inRenderWidth = 0;
+        EXPECT_EQ(filter.Render(&instance, &params, inputs, 1, &slot), suiteError_InvalidParms);
+        EXPECT_EQ(slot, nullptr);
+        // The input's bounds unknown: empty frame.
+        gpu->faults().failingQueries = {"GetBounds"};
+        PPixHand out = nullptr;
+        EXPECT_EQ(gpu->render(instance, in, 0, &out), suiteError_InvalidParms);
+        EXPECT_EQ(out, nullptr);
+        gpu->faults() = testhost::GpuFaults();
+        gpu->disposeFrame(in);
+        EXPECT_EQ(gpu->stats().framesCreatedByFilter, 0);
+    }
+}
+
+// The door of each real bundle: the entry's table, an instance without a
+// filter object, and refused instances.
+class EffectDoor : public ::testing::TestWithParam<const Effect*> {};
+
+TEST_P(EffectDoor, EntryTableAndRefusals)
+{
+    testhost::Host host(GetParam()->bundle);
+    testhost::GpuHost gpu(host);
+    ASSERT_NE(gpu.entry(), nullptr);
+    struct Case {
+        csSDK_int32 startup, index;
+        prSuiteError answer;
+        csSDK_int32 indexAfter;
+        csSDK_uint32 version;
+    };
+    const Case cases[] = {{0, 0, suiteError_NoError, 0, 0xCDCDCDCDu},
+                          {1, 0, suiteError_NoError, 0, 2},
+                          {1, 1, suiteError_InvalidParms, 1, 0xCDCDCDCDu},
+                          {1, -3, suiteError_NoError, -2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "start-up " << c.startup << ", index " << c.index);
+        PrGPUFilter filter;
+        std::memset(&filter, 0xAB, sizeof(filter));
+        PrGPUFilterInfo info;
+        std::memset(&info, 0xCD, sizeof(info));
+        csSDK_int32 index = c.index;
+        EXPECT_EQ(gpu.callEntry(&index, c.startup, &filter, &info), c.answer);
+        EXPECT_EQ(index, c.indexAfter);
+        EXPECT_EQ(info.outInterfaceVersion, c.version);
+        if (c.startup) {
+            EXPECT_NE(filter.CreateInstance, nullptr);
+            EXPECT_NE(filter.Render, nullptr);
+        }
+    }
+
+    ASSERT_EQ(gpu.startup(), suiteError_NoError);
+    // Disposing of an instance without a filter object.
+    PrGPUFilterInstance empty = gpu.instanceRecord();
+    EXPECT_EQ(gpu.disposeInstance(empty), suiteError_NoError);
+    EXPECT_EQ(empty.ioPrivatePluginData, nullptr);
+
+    // Devices not driven through OpenCL, and a device the host cannot
+    // describe: refused, the private data left as the host gave it.
+    const unsigned contextRefs = gpu.contextReferenceCount(), queueRefs = gpu.queueReferenceCount();
+    for (PrGPUDeviceFramework framework : {PrGPUDeviceFramework_CUDA, PrGPUDeviceFramework(2)}) {
+        SCOPED_TRACE(framework);
+        gpu.faults().deviceFramework = framework;
+        int hostsOwn = 0;
+        PrGPUFilterInstance instance = gpu.instanceRecord();
+        instance.ioPrivatePluginData = &hostsOwn;
+        EXPECT_EQ(gpu.createInstance(instance), kNotOpenCL);
+        EXPECT_EQ(instance.ioPrivatePluginData, &hostsOwn);
+    }
+    gpu.faults() = testhost::GpuFaults();
+    gpu.faults().failingQueries = {"GetDeviceInfo"};
+    PrGPUFilterInstance undescribed = gpu.instanceRecord();
+    EXPECT_EQ(gpu.createInstance(undescribed), suiteError_Fail);
+    EXPECT_EQ(undescribed.ioPrivatePluginData, nullptr);
+    EXPECT_EQ(gpu.contextReferenceCount(), contextRefs);
+    EXPECT_EQ(gpu.queueReferenceCount(), queueRefs);
+    EXPECT_EQ(host.stats().suitesAcquired, host.stats().suitesReleased);
+    EXPECT_EQ(gpu.shutdown(), suiteError_NoError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectDoor, ::testing::Values(&kHorizon, &kMapping, &kReframe),
+                         [](const ::testing::TestParamInfo<const Effect*>& info) {
+                             return std::string(info.param->name);
+                         });
 
 }  // namespace

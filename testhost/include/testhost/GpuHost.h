@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "PrSDKGPUDeviceSuite.h"
 #include "PrSDKGPUFilter.h"
@@ -93,6 +94,8 @@ public:
     PPixHand upload(const World& world, PrPixelFormat format);
     // Reads a frame back (it must have finished rendering).
     World download(PPixHand frame);
+    // The frame's whole device buffer, row padding included, as bytes.
+    std::vector<unsigned char> downloadBytes(PPixHand frame);
     void disposeFrame(PPixHand frame);
     // Extra pixels at the end of every row of the frames created from now on.
     void setRowPadding(int pixels);
