@@ -15,7 +15,7 @@
 namespace {
 
 std::atomic<long> g_contexts{0}, g_queues{0}, g_builds{0}, g_kernelRefs{0}, g_kernelReleases{0}, g_programRefs{0},
-    g_programReleases{0}, g_memRefs{0}, g_memReleases{0};
+    g_programReleases{0}, g_memRefs{0}, g_memReleases{0}, g_images{0};
 
 void* Real(const char* name)
 {
@@ -122,7 +122,10 @@ COUNTED_EXPORT cl_mem clCreateImage(cl_context c, cl_mem_flags f, const cl_image
 {
     static const auto fn = RealFn<decltype(&clCreateImage)>("clCreateImage");
     cl_mem m = fn(c, f, fmt, d, h, e);
-    if (m) ++g_memRefs;
+    if (m) {
+        ++g_memRefs;
+        ++g_images;
+    }
     return m;
 }
 
@@ -154,5 +157,6 @@ OpenCLObjectCounts CurrentOpenCLObjectCounts()
     c.programReleases = g_programReleases;
     c.memRefs = g_memRefs;
     c.memReleases = g_memReleases;
+    c.imagesCreated = g_images;
     return c;
 }
