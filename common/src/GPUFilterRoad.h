@@ -7,7 +7,7 @@
 //   using Kernel = <the kernel wrapper class>;
 //   static std::vector<int> AngleIds();        // Yaw, Pitch, Roll ids
 //   static constexpr int kSmoothId;            // "Smooth transition" id
-//   static SmoothingOptions Smoothing();       // its choices of smoothing
+//   static constexpr SmoothingOptions kSmoothing; // its choices of smoothing
 //   static constexpr bool kOutputAtRenderSize; // else at the input's size
 //   void BeforeSmoothing(PrTime T);            // per-frame work before it
 //   void BindAndRun(src, dst, half, T);        // setArgs and one run
@@ -52,6 +52,7 @@
 #include <cl/Queue.h>
 #include <cl/WaitList.h>
 
+#include "GPUFrameQueries.h"
 #include "KeyframeManager.h"
 #include "PrGPUFilterBase.h"
 #include "PrGPUFilterModule.h"
@@ -61,10 +62,6 @@
 constexpr prSuiteError kGPUFilterErrOpenCL = suiteError_Fail;
 constexpr prSuiteError kGPUFilterErrBadFrame = suiteError_InvalidParms;
 constexpr prSuiteError kGPUFilterErrNoSuite = suiteError_Fail;
-
-// What the pixel-format query leaves when it fails: 'badf', which counts as
-// a half-float format.
-constexpr PrPixelFormat kGPUFilterFormatPreset = 0x66646162;
 
 // The frames of one render as the kernel sees them.
 struct GPUFilterFrames {
@@ -149,21 +146,11 @@ private:
         const PrTime T = params.inClipTime;
         const double S = GetParam(Filter::kSmoothId, T).mFloat64;
         f.BeforeSmoothing(T);
-        f.rotation = SmoothedRotation(keys, Filter::AngleIds(), T, S, Filter::Smoothing()).toRotationMatrix();
+        f.rotation = SmoothedRotation(keys, Filter::AngleIds(), T, S, Filter::kSmoothing).toRotationMatrix();
 
-        csSDK_uint32 parNumerator = 0, parDenominator = 0, deviceIndex = 0;
-        prFieldType fieldOrder = 0;
-        PrPixelFormat format = kGPUFilterFormatPreset;
-        prRect outBounds = {0, 0, 0, 0}, inBounds = {0, 0, 0, 0};
-        mPPixSuite->GetPixelAspectRatio(input, &parNumerator, &parDenominator);
-        mGPUDeviceSuite->GetGPUPPixDeviceIndex(input, &deviceIndex);
-        mPPix2Suite->GetFieldOrder(input, &fieldOrder);
-        mPPixSuite->GetPixelFormat(*outFrame, &format);
-        mPPixSuite->GetBounds(*outFrame, &outBounds);
-        mPPixSuite->GetBounds(input, &inBounds);
-        const int width = int(inBounds.right) - int(inBounds.left);
-        const int height = int(inBounds.bottom) - int(inBounds.top);
-        const int half = format != PrPixelFormat_GPU_BGRA_4444_32f ? 1 : 0;
+        const GPUFrameQueries q = QueryGPUFrames(*mPPixSuite, *mPPix2Suite, *mGPUDeviceSuite, input, *outFrame);
+        const int width = q.width(), height = q.height();
+        const int half = q.format != PrPixelFormat_GPU_BGRA_4444_32f ? 1 : 0;
 
         // The output frame: at the render size or at the input's; the
         // destination is described at the render size within that frame.
@@ -177,7 +164,7 @@ private:
         const int destinationHeight = std::min(renderHeight, frameHeight);
 
         const prSuiteError created = mGPUDeviceSuite->CreateGPUPPix(
-            deviceIndex, format, frameWidth, frameHeight, parNumerator, parDenominator, fieldOrder, outFrame);
+            q.deviceIndex, q.format, frameWidth, frameHeight, q.parNumerator, q.parDenominator, q.fieldOrder, outFrame);
         if (created != suiteError_NoError) return created < 0 ? created : suiteError_Fail;
 
         csSDK_int32 outRowBytes = 0, inRowBytes = 0;

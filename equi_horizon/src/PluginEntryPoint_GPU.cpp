@@ -31,13 +31,9 @@ private:
     static std::vector<int> AngleIds() { return {1, 2, 3}; }
     static constexpr int kSmoothId = 4;
     static constexpr bool kOutputAtRenderSize = false;
-    static SmoothingOptions Smoothing()
-    {
-        SmoothingOptions options;
-        options.dropIdenticalFirstKey = true;
-        options.normaliseSplineControls = true;
-        return options;
-    }
+    // Drops the first key time when identical to the next; normalises the
+    // spline control points.
+    static constexpr SmoothingOptions kSmoothing{true, true};
 
     void BeforeSmoothing(PrTime) {}
 

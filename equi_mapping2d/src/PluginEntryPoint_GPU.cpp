@@ -34,13 +34,9 @@ private:
     static constexpr int kSmoothId = 5;
     static constexpr int kFovId = 1;
     static constexpr bool kOutputAtRenderSize = true;
-    static SmoothingOptions Smoothing()
-    {
-        SmoothingOptions options;
-        options.dropIdenticalFirstKey = true;
-        options.normaliseSplineControls = false;
-        return options;
-    }
+    // Drops the first key time when identical to the next; does not normalise the
+    // spline control points.
+    static constexpr SmoothingOptions kSmoothing{true, false};
 
     void BeforeSmoothing(PrTime) {}
 

@@ -34,13 +34,9 @@ private:
     static constexpr int kSmoothId = 5;
     static constexpr int kFovId = 1;
     static constexpr bool kOutputAtRenderSize = false;
-    static SmoothingOptions Smoothing()
-    {
-        SmoothingOptions options;
-        options.dropIdenticalFirstKey = true;
-        options.normaliseSplineControls = true;
-        return options;
-    }
+    // Drops the first key time when identical to the next; normalises the
+    // spline control points.
+    static constexpr SmoothingOptions kSmoothing{true, true};
 
     // The kept projection follows "FOV" at the clip time, unsmoothed:
     // percent / 100 in single precision, held within 0.05..0.95 (a value

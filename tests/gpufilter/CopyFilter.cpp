@@ -12,6 +12,7 @@
 
 #include "AE_EffectCB.h"
 #include "EntryGuard.h"
+#include "GPUFrameQueries.h"
 #include "PrGPUFilterBase.h"
 #include "PrGPUFilterModule.h"
 
@@ -46,21 +47,12 @@ public:
         if (!params || !inFrames || !inFrames[0] || !outFrame) return suiteError_InvalidParms;
         if (!mPPixSuite || !mPPix2Suite) return suiteError_Fail;
         PPixHand input = inFrames[0];
-        csSDK_uint32 parNum = 0, parDen = 0, deviceIndex = 0;
-        prFieldType fieldOrder = 0;
-        PrPixelFormat format = PrPixelFormat_Invalid;
-        prRect outBounds = {0, 0, 0, 0}, inBounds = {0, 0, 0, 0};
-        mPPixSuite->GetPixelAspectRatio(input, &parNum, &parDen);
-        mGPUDeviceSuite->GetGPUPPixDeviceIndex(input, &deviceIndex);
-        mPPix2Suite->GetFieldOrder(input, &fieldOrder);
-        mPPixSuite->GetPixelFormat(*outFrame, &format);
-        mPPixSuite->GetBounds(*outFrame, &outBounds);
-        mPPixSuite->GetBounds(input, &inBounds);
-        const int width = inBounds.right - inBounds.left, height = inBounds.bottom - inBounds.top;
-        const int pixelSize = format == PrPixelFormat_GPU_BGRA_4444_32f ? 16 : 8;
+        const GPUFrameQueries q = QueryGPUFrames(*mPPixSuite, *mPPix2Suite, *mGPUDeviceSuite, input, *outFrame);
+        const int width = q.width(), height = q.height();
+        const int pixelSize = q.format == PrPixelFormat_GPU_BGRA_4444_32f ? 16 : 8;
 
-        if (prSuiteError err = mGPUDeviceSuite->CreateGPUPPix(deviceIndex, format, width, height, parNum, parDen,
-                                                              fieldOrder, outFrame))
+        if (prSuiteError err = mGPUDeviceSuite->CreateGPUPPix(q.deviceIndex, q.format, width, height, q.parNumerator,
+                                                              q.parDenominator, q.fieldOrder, outFrame))
             return err;
         csSDK_int32 outRowBytes = 0, inRowBytes = 0;
         void* outData = nullptr;

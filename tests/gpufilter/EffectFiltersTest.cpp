@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "GpuEntryTable.h"
 #include "OpenCLObjectCounts.h"
 #include "PrSDKGPUFilter.h"
 #include "testhost/GpuHost.h"
@@ -404,32 +405,7 @@ TEST_P(EffectDoor, EntryTableAndRefusals)
 {
     testhost::Host host(GetParam()->bundle);
     testhost::GpuHost gpu(host);
-    ASSERT_NE(gpu.entry(), nullptr);
-    struct Case {
-        csSDK_int32 startup, index;
-        prSuiteError answer;
-        csSDK_int32 indexAfter;
-        csSDK_uint32 version;
-    };
-    const Case cases[] = {{0, 0, suiteError_NoError, 0, 0xCDCDCDCDu},
-                          {1, 0, suiteError_NoError, 0, 2},
-                          {1, 1, suiteError_InvalidParms, 1, 0xCDCDCDCDu},
-                          {1, -3, suiteError_NoError, -2, 2}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "start-up " << c.startup << ", index " << c.index);
-        PrGPUFilter filter;
-        std::memset(&filter, 0xAB, sizeof(filter));
-        PrGPUFilterInfo info;
-        std::memset(&info, 0xCD, sizeof(info));
-        csSDK_int32 index = c.index;
-        EXPECT_EQ(gpu.callEntry(&index, c.startup, &filter, &info), c.answer);
-        EXPECT_EQ(index, c.indexAfter);
-        EXPECT_EQ(info.outInterfaceVersion, c.version);
-        if (c.startup) {
-            EXPECT_NE(filter.CreateInstance, nullptr);
-            EXPECT_NE(filter.Render, nullptr);
-        }
-    }
+    ExpectGpuEntryTable(gpu);
 
     ASSERT_EQ(gpu.startup(), suiteError_NoError);
     // Disposing of an instance without a filter object.

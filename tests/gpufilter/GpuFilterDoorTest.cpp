@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "GpuEntryTable.h"
 #include "PrGPUFilterBase.h"
 #include "PrSDKGPUFilter.h"
 #include "testhost/GpuHost.h"
@@ -86,32 +87,7 @@ void ExpectSamePixels(const testhost::World& got, const testhost::World& want, i
     EXPECT_EQ(mismatches, 0);
 }
 
-TEST_F(GpuDoor, TheBundlesEntryAnswersTheHostsCalls)
-{
-    ASSERT_NE(gpu->entry(), nullptr);
-    struct Case {
-        csSDK_int32 startup, index;
-        prSuiteError answer;
-        csSDK_int32 indexAfter;
-        csSDK_uint32 version;  // of the info record afterwards
-    };
-    const Case cases[] = {{0, 0, suiteError_NoError, 0, 0xCDCDCDCDu},
-                          {1, 0, suiteError_NoError, 0, 2},
-                          {1, 1, suiteError_InvalidParms, 1, 0xCDCDCDCDu},
-                          {1, -3, suiteError_NoError, -2, 2}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "start-up " << c.startup << ", index " << c.index);
-        PrGPUFilter filter;
-        std::memset(&filter, 0, sizeof(filter));
-        PrGPUFilterInfo info;
-        std::memset(&info, 0xCD, sizeof(info));
-        csSDK_int32 index = c.index;
-        EXPECT_EQ(gpu->callEntry(&index, c.startup, &filter, &info), c.answer);
-        EXPECT_EQ(index, c.indexAfter);
-        EXPECT_EQ(info.outInterfaceVersion, c.version);
-        EXPECT_EQ(filter.Render != nullptr, c.startup != 0);
-    }
-}
+TEST_F(GpuDoor, TheBundlesEntryAnswersTheHostsCalls) { ExpectGpuEntryTable(*gpu); }
 
 TEST_F(GpuDoor, FramesRoundTripInFloatAndHalf)
 {
