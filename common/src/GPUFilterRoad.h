@@ -167,24 +167,18 @@ private:
             q.deviceIndex, q.format, frameWidth, frameHeight, q.parNumerator, q.parDenominator, q.fieldOrder, outFrame);
         if (created != suiteError_NoError) return created < 0 ? created : suiteError_Fail;
 
-        csSDK_int32 outRowBytes = 0, inRowBytes = 0;
-        void* outData = nullptr;
-        void* inData = nullptr;
-        mPPixSuite->GetRowBytes(*outFrame, &outRowBytes);
-        mGPUDeviceSuite->GetGPUPPixData(*outFrame, &outData);
-        mPPixSuite->GetRowBytes(input, &inRowBytes);
-        mGPUDeviceSuite->GetGPUPPixData(input, &inData);
-        if (!outData || !inData) return kGPUFilterErrBadFrame;
+        const GPUFrameMemory m = QueryGPUFrameMemory(*mPPixSuite, *mGPUDeviceSuite, *outFrame, input);
+        if (!m.outData || !m.inData) return kGPUFilterErrBadFrame;
         const long long pixelBytes = half ? 8 : 16;
-        if (inRowBytes < pixelBytes * width || outRowBytes < pixelBytes * frameWidth) return kGPUFilterErrBadFrame;
+        if (m.inRowBytes < pixelBytes * width || m.outRowBytes < pixelBytes * frameWidth) return kGPUFilterErrBadFrame;
 
         const boost::compute::image_format imageFormat(CL_RGBA, half ? CL_HALF_FLOAT : CL_FLOAT);
         GPUFilterFrames frames;
         frames.half = half;
-        frames.source = cl::createImageFromDeviceBuffer(*f.queue, inData, width, height, imageFormat,
-                                                        std::size_t(inRowBytes), nullptr, nullptr);
-        frames.destination = cl::createImageFromDeviceBuffer(*f.queue, outData, destinationWidth, destinationHeight,
-                                                             imageFormat, std::size_t(outRowBytes), nullptr, nullptr);
+        frames.source = cl::createImageFromDeviceBuffer(*f.queue, m.inData, width, height, imageFormat,
+                                                        std::size_t(m.inRowBytes), nullptr, nullptr);
+        frames.destination = cl::createImageFromDeviceBuffer(*f.queue, m.outData, destinationWidth, destinationHeight,
+                                                             imageFormat, std::size_t(m.outRowBytes), nullptr, nullptr);
         if (!frames.source || !frames.destination) return kGPUFilterErrOpenCL;
 
         f.BindAndRun(frames, T);

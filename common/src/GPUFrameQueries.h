@@ -32,3 +32,22 @@ inline GPUFrameQueries QueryGPUFrames(const PrSDKPPixSuite& ppix, const PrSDKPPi
     ppix.GetBounds(input, &q.inBounds);
     return q;
 }
+
+// Row bytes and device memory of the output frame, then of the input frame
+// (presets 0 and null).
+struct GPUFrameMemory {
+    csSDK_int32 outRowBytes = 0, inRowBytes = 0;
+    void* outData = nullptr;
+    void* inData = nullptr;
+};
+
+inline GPUFrameMemory QueryGPUFrameMemory(const PrSDKPPixSuite& ppix, const PrSDKGPUDeviceSuite& device,
+                                          PPixHand output, PPixHand input)
+{
+    GPUFrameMemory m;
+    ppix.GetRowBytes(output, &m.outRowBytes);
+    device.GetGPUPPixData(output, &m.outData);
+    ppix.GetRowBytes(input, &m.inRowBytes);
+    device.GetGPUPPixData(input, &m.inData);
+    return m;
+}

@@ -54,14 +54,8 @@ public:
         if (prSuiteError err = mGPUDeviceSuite->CreateGPUPPix(q.deviceIndex, q.format, width, height, q.parNumerator,
                                                               q.parDenominator, q.fieldOrder, outFrame))
             return err;
-        csSDK_int32 outRowBytes = 0, inRowBytes = 0;
-        void* outData = nullptr;
-        void* inData = nullptr;
-        mPPixSuite->GetRowBytes(*outFrame, &outRowBytes);
-        mGPUDeviceSuite->GetGPUPPixData(*outFrame, &outData);
-        mPPixSuite->GetRowBytes(input, &inRowBytes);
-        mGPUDeviceSuite->GetGPUPPixData(input, &inData);
-        if (!outData || !inData) return suiteError_Fail;
+        const GPUFrameMemory m = QueryGPUFrameMemory(*mPPixSuite, *mGPUDeviceSuite, *outFrame, input);
+        if (!m.outData || !m.inData) return suiteError_Fail;
 
         // Only what lies within both the frame and the render size is copied.
         const size_t columns = std::min<size_t>(width, params->inRenderWidth);
@@ -69,9 +63,9 @@ public:
         if (columns == 0 || rows == 0) return suiteError_NoError;
         const size_t origin[3] = {0, 0, 0};
         const size_t region[3] = {columns * pixelSize, rows, 1};
-        const cl_int err = clEnqueueCopyBufferRect(queue->queue.get(), static_cast<cl_mem>(inData),
-                                                   static_cast<cl_mem>(outData), origin, origin, region, inRowBytes, 0,
-                                                   outRowBytes, 0, 0, nullptr, nullptr);
+        const cl_int err = clEnqueueCopyBufferRect(queue->queue.get(), static_cast<cl_mem>(m.inData),
+                                                   static_cast<cl_mem>(m.outData), origin, origin, region, m.inRowBytes, 0,
+                                                   m.outRowBytes, 0, 0, nullptr, nullptr);
         return err == CL_SUCCESS ? suiteError_NoError : suiteError_Fail;
     }
 
