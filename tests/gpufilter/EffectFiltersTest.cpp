@@ -186,6 +186,13 @@ TEST_F(EffectFilter, EveryFilterMatchesItsSoftwarePathInFloatAndHalf)
     const SameFrameCase cases[] = {
         {&kHorizon, -1, 0, 0, 0, 3},   {&kHorizon, -1, 30, -20, 10, 3}, {&kReframe, 50, 0, 0, 0, 3},
         {&kReframe, 80, 40, 25, -15, 3}, {&kMapping, 80, 0, 0, 0, 3},   {&kMapping, 120, 20, 15, 5, 3},
+        // The held ends of "FOV" (5 and 95 percent, 0 degrees) and a wide
+        // mapping. Near 178.2 degrees one output pixel spans tens of layer
+        // pixels at the rim, so the two samplers' grids part by more than
+        // a few levels there; the held end itself is tested on the GPU
+        // alone (below).
+        {&kReframe, 0, 10, 0, 0, 3},     {&kReframe, 100, -30, 10, 0, 3}, {&kMapping, 0, 0, 0, 0, 3},
+        {&kMapping, 150, 30, -10, 0, 3},
     };
     for (const SameFrameCase& c : cases) {
         Load(*c.effect);
@@ -206,8 +213,33 @@ TEST_F(EffectFilter, EveryFilterMatchesItsSoftwarePathInFloatAndHalf)
             const Difference d = Compare(got, software, c.tolerance, c.effect->flatInput);
             std::printf("%s %s: %s\n", c.effect->name, FormatName(format), Describe(d).c_str());
             EXPECT_LE(d.worst, c.tolerance) << Describe(d);
-            EXPECT_LT(d.edgePixels, 200) << Describe(d);
+            EXPECT_LT(d.edgePixels, got.width() * got.height() / 100) << Describe(d);  // a rim, not an area
         }
+    }
+}
+
+// "FOV" beyond its held ends renders the held end: the reframe view at 5
+// and 95 percent, the mapping at 0 and 178.2 degrees (0.99 in single
+// precision); just inside them it renders something else.
+TEST_F(EffectFilter, FovIsHeldAtItsEnds)
+{
+    struct Case {
+        const Effect* effect;
+        double end, beyond, inside;
+    };
+    const Case cases[] = {{&kReframe, 5, 0, 6},     {&kReframe, 95, 100, 94},   {&kReframe, 95, 250, 94},
+                          {&kMapping, 178.2, 180, 176}, {&kMapping, 178.2, 400, 176}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.effect->name << " FOV " << c.beyond << " held at " << c.end);
+        Load(*c.effect);
+        host->setParam("Yaw", 20);
+        const testhost::World input = c.effect->flatInput ? SmoothCard(160, 80) : SmoothSphere(160, 80);
+        host->setParam("FOV", c.end);
+        const testhost::World atEnd = Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f);
+        host->setParam("FOV", c.beyond);
+        EXPECT_EQ(Compare(Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f), atEnd, 0).worst, 0);
+        host->setParam("FOV", c.inside);
+        EXPECT_GT(Compare(Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f), atEnd, 0).worst, 0);
     }
 }
 
