@@ -15,7 +15,8 @@
 namespace {
 
 std::atomic<long> g_contexts{0}, g_queues{0}, g_builds{0}, g_kernelRefs{0}, g_kernelReleases{0}, g_programRefs{0},
-    g_programReleases{0}, g_memRefs{0}, g_memReleases{0}, g_images{0};
+    g_programReleases{0}, g_memRefs{0}, g_memReleases{0}, g_images{0}, g_contextRefs{0},
+    g_contextReleases{0}, g_queueRefs{0}, g_queueReleases{0};
 
 void* Real(const char* name)
 {
@@ -39,8 +40,27 @@ COUNTED_EXPORT cl_context clCreateContext(const cl_context_properties* p, cl_uin
 {
     static const auto fn = RealFn<decltype(&clCreateContext)>("clCreateContext");
     cl_context c = fn(p, n, d, cb, u, e);
-    if (c) ++g_contexts;
+    if (c) {
+        ++g_contexts;
+        ++g_contextRefs;
+    }
     return c;
+}
+
+COUNTED_EXPORT cl_int clRetainContext(cl_context c)
+{
+    static const auto fn = RealFn<decltype(&clRetainContext)>("clRetainContext");
+    const cl_int e = fn(c);
+    if (e == CL_SUCCESS) ++g_contextRefs;
+    return e;
+}
+
+COUNTED_EXPORT cl_int clReleaseContext(cl_context c)
+{
+    static const auto fn = RealFn<decltype(&clReleaseContext)>("clReleaseContext");
+    const cl_int e = fn(c);
+    if (e == CL_SUCCESS) ++g_contextReleases;
+    return e;
 }
 
 COUNTED_EXPORT cl_command_queue clCreateCommandQueue(cl_context c, cl_device_id d, cl_command_queue_properties p,
@@ -48,8 +68,27 @@ COUNTED_EXPORT cl_command_queue clCreateCommandQueue(cl_context c, cl_device_id 
 {
     static const auto fn = RealFn<decltype(&clCreateCommandQueue)>("clCreateCommandQueue");
     cl_command_queue q = fn(c, d, p, e);
-    if (q) ++g_queues;
+    if (q) {
+        ++g_queues;
+        ++g_queueRefs;
+    }
     return q;
+}
+
+COUNTED_EXPORT cl_int clRetainCommandQueue(cl_command_queue q)
+{
+    static const auto fn = RealFn<decltype(&clRetainCommandQueue)>("clRetainCommandQueue");
+    const cl_int e = fn(q);
+    if (e == CL_SUCCESS) ++g_queueRefs;
+    return e;
+}
+
+COUNTED_EXPORT cl_int clReleaseCommandQueue(cl_command_queue q)
+{
+    static const auto fn = RealFn<decltype(&clReleaseCommandQueue)>("clReleaseCommandQueue");
+    const cl_int e = fn(q);
+    if (e == CL_SUCCESS) ++g_queueReleases;
+    return e;
 }
 
 COUNTED_EXPORT cl_int clBuildProgram(cl_program p, cl_uint n, const cl_device_id* d, const char* o,
@@ -158,5 +197,9 @@ OpenCLObjectCounts CurrentOpenCLObjectCounts()
     c.memRefs = g_memRefs;
     c.memReleases = g_memReleases;
     c.imagesCreated = g_images;
+    c.contextRefs = g_contextRefs;
+    c.contextReleases = g_contextReleases;
+    c.queueRefs = g_queueRefs;
+    c.queueReleases = g_queueReleases;
     return c;
 }

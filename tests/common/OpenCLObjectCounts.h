@@ -11,6 +11,17 @@ struct OpenCLObjectCounts {
     long programRefs = 0, programReleases = 0;
     long memRefs = 0, memReleases = 0;           // buffers and images
     long imagesCreated = 0;                      // OpenCL image objects
+    // References the process took and gave back through the OpenCL API
+    // (creation or retain, release). The driver's own references, such as
+    // those of commands it has not yet cleaned up, are not among them.
+    long contextRefs = 0, contextReleases = 0;
+    long queueRefs = 0, queueReleases = 0;
+
+    long contextsHeld() const { return contextRefs - contextReleases; }
+    long queuesHeld() const { return queueRefs - queueReleases; }
+    long kernelsHeld() const { return kernelRefs - kernelReleases; }
+    long programsHeld() const { return programRefs - programReleases; }
+    long memHeld() const { return memRefs - memReleases; }
 };
 
 OpenCLObjectCounts CurrentOpenCLObjectCounts();

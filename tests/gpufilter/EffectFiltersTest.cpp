@@ -284,7 +284,8 @@ TEST_F(EffectFilter, TheReframeFiltersKeyedFrameDiffersFromTheSoftwarePathAsTheS
 
 // After the first render nothing OpenCL is built again: no context, queue,
 // program or kernel, and the host's context and queue are held no more
-// often. The kept projection follows "FOV" on every render.
+// often (counted at the OpenCL API: the driver's own references to a queue
+// come and go with the commands it cleans up). The kept projection follows "FOV" on every render.
 TEST_F(EffectFilter, LaterRendersBuildNothing)
 {
     for (const Effect* effect : {&kHorizon, &kMapping, &kReframe}) {
@@ -294,7 +295,6 @@ TEST_F(EffectFilter, LaterRendersBuildNothing)
         if (effect != &kHorizon) host->setParam("FOV", 50);
         const testhost::World first = Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f);
         const OpenCLObjectCounts before = CurrentOpenCLObjectCounts();
-        const unsigned contextRefs = gpu->contextReferenceCount(), queueRefs = gpu->queueReferenceCount();
         for (int i = 0; i < 9; ++i) {
             if (effect != &kHorizon) host->setParam("FOV", i % 2 ? 50 : 90);
             const testhost::World again = Gpu(input, i % 2 ? PrPixelFormat_GPU_BGRA_4444_32f : PrPixelFormat_GPU_BGRA_4444_16f);
@@ -304,10 +304,10 @@ TEST_F(EffectFilter, LaterRendersBuildNothing)
         EXPECT_EQ(after.contextsCreated, before.contextsCreated);
         EXPECT_EQ(after.queuesCreated, before.queuesCreated);
         EXPECT_EQ(after.programsBuilt, before.programsBuilt);
-        EXPECT_EQ(after.kernelRefs - after.kernelReleases, before.kernelRefs - before.kernelReleases);
+        EXPECT_EQ(after.kernelsHeld(), before.kernelsHeld());
         EXPECT_EQ(after.programRefs, before.programRefs);
-        EXPECT_EQ(gpu->contextReferenceCount(), contextRefs);
-        EXPECT_EQ(gpu->queueReferenceCount(), queueRefs);
+        EXPECT_EQ(after.contextsHeld(), before.contextsHeld());
+        EXPECT_EQ(after.queuesHeld(), before.queuesHeld());
     }
 }
 
@@ -321,7 +321,6 @@ TEST_F(EffectFilter, InstancesCreatedAndDisposedManyTimesLeaveNoOpenCLObjectBehi
         ASSERT_EQ(gpu->disposeInstance(instance), suiteError_NoError);
         const testhost::World input = effect->flatInput ? SmoothCard(32, 16) : SmoothSphere(32, 16);
         const OpenCLObjectCounts before = CurrentOpenCLObjectCounts();
-        const unsigned contextRefs = gpu->contextReferenceCount(), queueRefs = gpu->queueReferenceCount();
         for (int i = 0; i < 12; ++i) {
             instance = gpu->instanceRecord();
             ASSERT_EQ(gpu->createInstance(instance), suiteError_NoError);
@@ -329,12 +328,12 @@ TEST_F(EffectFilter, InstancesCreatedAndDisposedManyTimesLeaveNoOpenCLObjectBehi
             ASSERT_EQ(gpu->disposeInstance(instance), suiteError_NoError);
         }
         const OpenCLObjectCounts after = CurrentOpenCLObjectCounts();
-        EXPECT_EQ(after.kernelRefs - before.kernelRefs, after.kernelReleases - before.kernelReleases);
-        EXPECT_EQ(after.programRefs - before.programRefs, after.programReleases - before.programReleases);
-        EXPECT_EQ(after.memRefs - before.memRefs, after.memReleases - before.memReleases);
-        EXPECT_GT(after.kernelRefs, before.kernelRefs);
-        EXPECT_EQ(gpu->contextReferenceCount(), contextRefs);
-        EXPECT_EQ(gpu->queueReferenceCount(), queueRefs);
+        EXPECT_GT(after.kernelRefs, before.kernelRefs);  // each instance built its kernel
+        EXPECT_EQ(after.kernelsHeld(), before.kernelsHeld());
+        EXPECT_EQ(after.programsHeld(), before.programsHeld());
+        EXPECT_EQ(after.memHeld(), before.memHeld());
+        EXPECT_EQ(after.contextsHeld(), before.contextsHeld());
+        EXPECT_EQ(after.queuesHeld(), before.queuesHeld());
         EXPECT_EQ(gpu->stats().liveFrames, 0);
         EXPECT_EQ(host->stats().suitesAcquired, host->stats().suitesReleased);
     }
@@ -447,7 +446,7 @@ TEST_P(EffectDoor, EntryTableAndRefusals)
 
     // Devices not driven through OpenCL, and a device the host cannot
     // describe: refused, the private data left as the host gave it.
-    const unsigned contextRefs = gpu.contextReferenceCount(), queueRefs = gpu.queueReferenceCount();
+    const OpenCLObjectCounts before = CurrentOpenCLObjectCounts();
     for (PrGPUDeviceFramework framework : {PrGPUDeviceFramework_CUDA, PrGPUDeviceFramework(2)}) {
         SCOPED_TRACE(framework);
         gpu.faults().deviceFramework = framework;
@@ -462,8 +461,10 @@ TEST_P(EffectDoor, EntryTableAndRefusals)
     PrGPUFilterInstance undescribed = gpu.instanceRecord();
     EXPECT_EQ(gpu.createInstance(undescribed), suiteError_Fail);
     EXPECT_EQ(undescribed.ioPrivatePluginData, nullptr);
-    EXPECT_EQ(gpu.contextReferenceCount(), contextRefs);
-    EXPECT_EQ(gpu.queueReferenceCount(), queueRefs);
+    const OpenCLObjectCounts after = CurrentOpenCLObjectCounts();
+    EXPECT_EQ(after.contextsHeld(), before.contextsHeld());
+    EXPECT_EQ(after.queuesHeld(), before.queuesHeld());
+    EXPECT_EQ(after.kernelRefs, before.kernelRefs);
     EXPECT_EQ(host.stats().suitesAcquired, host.stats().suitesReleased);
     EXPECT_EQ(gpu.shutdown(), suiteError_NoError);
 }
