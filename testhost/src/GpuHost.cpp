@@ -19,6 +19,7 @@
 
 #include "PF_TransitionSuite.h"
 #include "PrSDKGPUImageProcessingSuite.h"
+#include "testhost/PremiereSequence.h"
 
 namespace bc = boost::compute;
 
@@ -256,6 +257,7 @@ GpuHost::GpuHost(Host& host) : impl_(std::make_unique<Impl>(host))
     g.suites.piInterfaceVer = 1;
     g.suites.basicSuite = host.basicSuite();
     g.entry = reinterpret_cast<PrGPUFilterEntry>(host.bundle().symbol(PrGPUFilterEntryPointName));
+    host.setApplication(kApplPremierePro);
 
     for (const ServedSuite& s : kServedSuites) host.serveSuite(s.name, s.version, s.suite);
     g_activeGpu = this;
@@ -304,6 +306,12 @@ prSuiteError GpuHost::shutdown()
 }
 
 const PrGPUFilter& GpuHost::filter() const { return impl_->filter; }
+
+PrGPUFilterInstance GpuHost::instanceRecord() const
+{
+    const PremiereSequence& sequence = impl_->host.premiere();
+    return instanceRecord(sequence.effectNode(), sequence.timelineId());
+}
 
 PrGPUFilterInstance GpuHost::instanceRecord(csSDK_int32 nodeID, PrTimelineID timelineID) const
 {
@@ -366,10 +374,8 @@ PPixHand GpuHost::upload(const World& world, PrPixelFormat format)
 
 World GpuHost::download(PPixHand frame)
 {
-    GpuFrame* f = impl_->frameOf(frame);
-    if (!f || !f->buffer.get()) throw std::invalid_argument("GPU host: not a frame with device memory");
-    std::vector<unsigned char> bytes(size_t(f->rowBytes) * f->height);
-    impl_->queue.enqueue_read_buffer(f->buffer, 0, bytes.size(), bytes.data());
+    const std::vector<unsigned char> bytes = downloadBytes(frame);
+    const GpuFrame* f = impl_->frameOf(frame);
     const bool half = f->format == PrPixelFormat_GPU_BGRA_4444_16f;
     auto to8 = [](float v) -> A_u_char {
         if (!(v > 0)) return 0;  // NaN and negatives
@@ -393,6 +399,15 @@ World GpuHost::download(PPixHand frame)
         }
     }
     return world;
+}
+
+std::vector<unsigned char> GpuHost::downloadBytes(PPixHand frame)
+{
+    GpuFrame* f = impl_->frameOf(frame);
+    if (!f || !f->buffer.get()) throw std::invalid_argument("GPU host: not a frame with device memory");
+    std::vector<unsigned char> bytes(size_t(f->rowBytes) * f->height);
+    impl_->queue.enqueue_read_buffer(f->buffer, 0, bytes.size(), bytes.data());
+    return bytes;
 }
 
 void GpuHost::disposeFrame(PPixHand frame)
@@ -474,10 +489,8 @@ prSuiteError RenderThroughGpuDoor(Host& host, const World& input, PrPixelFormat 
     if (!gpu.entry()) throw std::runtime_error("bundle has no xGPUFilterEntry: " + host.bundle().path());
     gpu.setRenderSize(renderWidth, renderHeight);
     if (prSuiteError err = gpu.startup()) return err;
-    // As Premiere Pro, the instance is the effect's node of the sequence.
-    PrGPUFilterInstance instance = host.isPremiere()
-                                       ? gpu.instanceRecord(host.premiere().effectNode(), host.premiere().timelineId())
-                                       : gpu.instanceRecord();
+    // The instance is the effect's node of the host's sequence.
+    PrGPUFilterInstance instance = gpu.instanceRecord();
     prSuiteError err = gpu.createInstance(instance);
     if (err >= 0) {
         err = gpu.renderWorld(instance, input, format, clipTime, output);

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "OpenCLObjectCounts.h"
 #include "PositionCodedCompare.h"
 #include "ReframeAeRender.h"
 #include "testhost/Host.h"
@@ -69,6 +70,21 @@ TEST_F(BundleGpuRoad, MatchesTheCpuRoadWhereEachPixelLooks)
         worstOverall = std::max(worstOverall, d.worst);
     }
     RecordProperty("worst_degrees", std::to_string(worstOverall / positioncoded::kDeg));
+}
+
+// The GPU road works on plain device buffers: global setup switches the
+// OpenCL library to them before it builds the kernel, so no OpenCL image
+// object is ever made (PoCL's default kind would make one per image).
+TEST_F(BundleGpuRoad, WorksOnPlainBuffers)
+{
+    const testhost::World input = testhost::makePositionCodedWorld();
+    const OpenCLObjectCounts before = CurrentOpenCLObjectCounts();
+    int iterations = -1;
+    Render(true, ReframeView{50, 20, 10, 0, 64, 48}, input, &iterations);
+    const OpenCLObjectCounts after = CurrentOpenCLObjectCounts();
+    EXPECT_EQ(iterations, 0);                       // the GPU road was taken
+    EXPECT_GT(after.memRefs, before.memRefs);       // ... with device buffers
+    EXPECT_EQ(after.imagesCreated, before.imagesCreated);
 }
 
 }  // namespace

@@ -66,8 +66,9 @@ TEST_P(BundleDoor, NullRecordsAreErrorsNotCrashes)
     }
 }
 
-// Every bundle exports its entry point and nothing else.
-TEST_P(BundleDoor, ExportsOnlyTheEntryPoint)
+// Every bundle exports its entry point, the three Premiere Pro effects also
+// their GPU-filter door, and nothing else.
+TEST_P(BundleDoor, ExportsOnlyItsDoors)
 {
     const std::string cmd = std::string("nm -D --defined-only ") + GetParam();
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
@@ -78,7 +79,8 @@ TEST_P(BundleDoor, ExportsOnlyTheEntryPoint)
         const char* name = std::strrchr(line, ' ');
         symbols += std::string(name ? name + 1 : line);
     }
-    EXPECT_EQ(symbols, "EntryPointFunc\n");
+    const bool premiereEffect = std::string(GetParam()) != EQUI_REFRAME_AE_BUNDLE;
+    EXPECT_EQ(symbols, premiereEffect ? "EntryPointFunc\nxGPUFilterEntry\n" : "EntryPointFunc\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, BundleDoor,

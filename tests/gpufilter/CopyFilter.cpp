@@ -12,6 +12,7 @@
 
 #include "AE_EffectCB.h"
 #include "EntryGuard.h"
+#include "GPUFrameQueries.h"
 #include "PrGPUFilterBase.h"
 #include "PrGPUFilterModule.h"
 
@@ -46,30 +47,15 @@ public:
         if (!params || !inFrames || !inFrames[0] || !outFrame) return suiteError_InvalidParms;
         if (!mPPixSuite || !mPPix2Suite) return suiteError_Fail;
         PPixHand input = inFrames[0];
-        csSDK_uint32 parNum = 0, parDen = 0, deviceIndex = 0;
-        prFieldType fieldOrder = 0;
-        PrPixelFormat format = PrPixelFormat_Invalid;
-        prRect outBounds = {0, 0, 0, 0}, inBounds = {0, 0, 0, 0};
-        mPPixSuite->GetPixelAspectRatio(input, &parNum, &parDen);
-        mGPUDeviceSuite->GetGPUPPixDeviceIndex(input, &deviceIndex);
-        mPPix2Suite->GetFieldOrder(input, &fieldOrder);
-        mPPixSuite->GetPixelFormat(*outFrame, &format);
-        mPPixSuite->GetBounds(*outFrame, &outBounds);
-        mPPixSuite->GetBounds(input, &inBounds);
-        const int width = inBounds.right - inBounds.left, height = inBounds.bottom - inBounds.top;
-        const int pixelSize = format == PrPixelFormat_GPU_BGRA_4444_32f ? 16 : 8;
+        const GPUFrameQueries q = QueryGPUFrames(*mPPixSuite, *mPPix2Suite, *mGPUDeviceSuite, input, *outFrame);
+        const int width = q.width(), height = q.height();
+        const int pixelSize = q.format == PrPixelFormat_GPU_BGRA_4444_32f ? 16 : 8;
 
-        if (prSuiteError err = mGPUDeviceSuite->CreateGPUPPix(deviceIndex, format, width, height, parNum, parDen,
-                                                              fieldOrder, outFrame))
+        if (prSuiteError err = mGPUDeviceSuite->CreateGPUPPix(q.deviceIndex, q.format, width, height, q.parNumerator,
+                                                              q.parDenominator, q.fieldOrder, outFrame))
             return err;
-        csSDK_int32 outRowBytes = 0, inRowBytes = 0;
-        void* outData = nullptr;
-        void* inData = nullptr;
-        mPPixSuite->GetRowBytes(*outFrame, &outRowBytes);
-        mGPUDeviceSuite->GetGPUPPixData(*outFrame, &outData);
-        mPPixSuite->GetRowBytes(input, &inRowBytes);
-        mGPUDeviceSuite->GetGPUPPixData(input, &inData);
-        if (!outData || !inData) return suiteError_Fail;
+        const GPUFrameMemory m = QueryGPUFrameMemory(*mPPixSuite, *mGPUDeviceSuite, *outFrame, input);
+        if (!m.outData || !m.inData) return suiteError_Fail;
 
         // Only what lies within both the frame and the render size is copied.
         const size_t columns = std::min<size_t>(width, params->inRenderWidth);
@@ -77,9 +63,9 @@ public:
         if (columns == 0 || rows == 0) return suiteError_NoError;
         const size_t origin[3] = {0, 0, 0};
         const size_t region[3] = {columns * pixelSize, rows, 1};
-        const cl_int err = clEnqueueCopyBufferRect(queue->queue.get(), static_cast<cl_mem>(inData),
-                                                   static_cast<cl_mem>(outData), origin, origin, region, inRowBytes, 0,
-                                                   outRowBytes, 0, 0, nullptr, nullptr);
+        const cl_int err = clEnqueueCopyBufferRect(queue->queue.get(), static_cast<cl_mem>(m.inData),
+                                                   static_cast<cl_mem>(m.outData), origin, origin, region, m.inRowBytes, 0,
+                                                   m.outRowBytes, 0, 0, nullptr, nullptr);
         return err == CL_SUCCESS ? suiteError_NoError : suiteError_Fail;
     }
 

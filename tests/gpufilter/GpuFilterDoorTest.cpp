@@ -2,6 +2,7 @@
 // module and the filter base, driven through the test host's GPU side on
 // the PoCL device with a copying test filter.
 
+#include "OpenCLObjectCounts.h"
 #include "../common/PackedRecord.h"
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "GpuEntryTable.h"
 #include "PrGPUFilterBase.h"
 #include "PrSDKGPUFilter.h"
 #include "testhost/GpuHost.h"
@@ -87,32 +89,7 @@ void ExpectSamePixels(const testhost::World& got, const testhost::World& want, i
     EXPECT_EQ(mismatches, 0);
 }
 
-TEST_F(GpuDoor, TheBundlesEntryAnswersTheHostsCalls)
-{
-    ASSERT_NE(gpu->entry(), nullptr);
-    struct Case {
-        csSDK_int32 startup, index;
-        prSuiteError answer;
-        csSDK_int32 indexAfter;
-        csSDK_uint32 version;  // of the info record afterwards
-    };
-    const Case cases[] = {{0, 0, suiteError_NoError, 0, 0xCDCDCDCDu},
-                          {1, 0, suiteError_NoError, 0, 2},
-                          {1, 1, suiteError_InvalidParms, 1, 0xCDCDCDCDu},
-                          {1, -3, suiteError_NoError, -2, 2}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "start-up " << c.startup << ", index " << c.index);
-        PrGPUFilter filter;
-        std::memset(&filter, 0, sizeof(filter));
-        PrGPUFilterInfo info;
-        std::memset(&info, 0xCD, sizeof(info));
-        csSDK_int32 index = c.index;
-        EXPECT_EQ(gpu->callEntry(&index, c.startup, &filter, &info), c.answer);
-        EXPECT_EQ(index, c.indexAfter);
-        EXPECT_EQ(info.outInterfaceVersion, c.version);
-        EXPECT_EQ(filter.Render != nullptr, c.startup != 0);
-    }
-}
+TEST_F(GpuDoor, TheBundlesEntryAnswersTheHostsCalls) { ExpectGpuEntryTable(*gpu); }
 
 TEST_F(GpuDoor, FramesRoundTripInFloatAndHalf)
 {
@@ -173,7 +150,7 @@ TEST_F(GpuDoor, RefusedInstancesLeaveNothingBehind)
          [](testhost::Host& h, testhost::GpuHost&) { h.faults().withheldSuites = {kPrSDKGPUDeviceSuite}; },
          suiteError_Fail},
     };
-    const unsigned contextRefs = gpu->contextReferenceCount(), queueRefs = gpu->queueReferenceCount();
+    const OpenCLObjectCounts before = CurrentOpenCLObjectCounts();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gpu->faults() = testhost::GpuFaults();
@@ -187,8 +164,9 @@ TEST_F(GpuDoor, RefusedInstancesLeaveNothingBehind)
         EXPECT_EQ(Unpacked(instance.ioPrivatePluginData), &hostsOwn);
         EXPECT_GT(host->stats().suitesAcquired, acquiredBefore);
         EXPECT_EQ(host->stats().suitesAcquired - acquiredBefore, host->stats().suitesReleased - releasedBefore);
-        EXPECT_EQ(gpu->contextReferenceCount(), contextRefs);
-        EXPECT_EQ(gpu->queueReferenceCount(), queueRefs);
+        const OpenCLObjectCounts after = CurrentOpenCLObjectCounts();
+        EXPECT_EQ(after.contextsHeld(), before.contextsHeld());
+        EXPECT_EQ(after.queuesHeld(), before.queuesHeld());
     }
 }
 
@@ -243,15 +221,15 @@ TEST_F(GpuDoor, FailingFrameQueriesEndTheRenderWithoutAFrame)
 
 TEST_F(GpuDoor, InstancesCreatedAndDisposedManyTimesLeaveNoOpenCLObjectBehind)
 {
-    const unsigned contextRefs = gpu->contextReferenceCount(), queueRefs = gpu->queueReferenceCount();
+    const OpenCLObjectCounts before = CurrentOpenCLObjectCounts();
     const testhost::World input = Pattern(16, 8);
     for (int i = 0; i < 40; ++i) {
         PrGPUFilterInstance instance = gpu->instanceRecord(i + 1);
         ASSERT_EQ(gpu->createInstance(instance), suiteError_NoError);
         // The filter holds the host's context and queue while it lives.
         if (i == 0) {
-            EXPECT_GT(gpu->contextReferenceCount(), contextRefs);
-            EXPECT_GT(gpu->queueReferenceCount(), queueRefs);
+            EXPECT_GT(CurrentOpenCLObjectCounts().contextsHeld(), before.contextsHeld());
+            EXPECT_GT(CurrentOpenCLObjectCounts().queuesHeld(), before.queuesHeld());
         }
         testhost::World output(1, 1);
         ASSERT_EQ(gpu->renderWorld(instance, input, i % 2 ? PrPixelFormat_GPU_BGRA_4444_16f : PrPixelFormat_GPU_BGRA_4444_32f,
@@ -259,8 +237,10 @@ TEST_F(GpuDoor, InstancesCreatedAndDisposedManyTimesLeaveNoOpenCLObjectBehind)
                   suiteError_NoError);
         ASSERT_EQ(gpu->disposeInstance(instance), suiteError_NoError);
     }
-    EXPECT_EQ(gpu->contextReferenceCount(), contextRefs);
-    EXPECT_EQ(gpu->queueReferenceCount(), queueRefs);
+    const OpenCLObjectCounts after = CurrentOpenCLObjectCounts();
+    EXPECT_EQ(after.contextsHeld(), before.contextsHeld());
+    EXPECT_EQ(after.queuesHeld(), before.queuesHeld());
+    EXPECT_EQ(after.kernelsHeld(), before.kernelsHeld());
     EXPECT_EQ(gpu->stats().liveFrames, 0);
     EXPECT_EQ(gpu->stats().buffersCreated, 80);
     EXPECT_EQ(gpu->stats().buffersDestroyed, gpu->stats().buffersCreated);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "PrSDKGPUDeviceSuite.h"
 #include "PrSDKGPUFilter.h"
@@ -52,7 +53,10 @@ struct GpuStats {
 class GpuHost {
 public:
     // Starts OpenCL on the first device of the first platform that has one
-    // (PoCL here) and serves the GPU suites through `host`. Throws
+    // (PoCL here) and serves the GPU suites through `host`, which from now
+    // on acts as Premiere Pro (the only host with this door), so instances
+    // also reach the Premiere suites of its sequence: the video segment
+    // suite answers the effect node's parameters and keyframes. Throws
     // std::runtime_error when there is no OpenCL device.
     explicit GpuHost(Host& host);
     ~GpuHost();
@@ -77,8 +81,11 @@ public:
     const PrGPUFilter& filter() const;
 
     // A fresh instance record on the host's device (index 0) with the
-    // host's suites record, the given node id and no private data.
-    PrGPUFilterInstance instanceRecord(csSDK_int32 nodeID = 1, PrTimelineID timelineID = 1) const;
+    // host's suites record and no private data, for the effect of the
+    // host's Premiere Pro sequence: its effect node and its timeline.
+    PrGPUFilterInstance instanceRecord() const;
+    // The same with the given node id and timeline id.
+    PrGPUFilterInstance instanceRecord(csSDK_int32 nodeID, PrTimelineID timelineID = 1) const;
     prSuiteError createInstance(PrGPUFilterInstance& instance);
     prSuiteError disposeInstance(PrGPUFilterInstance& instance);
 
@@ -87,6 +94,8 @@ public:
     PPixHand upload(const World& world, PrPixelFormat format);
     // Reads a frame back (it must have finished rendering).
     World download(PPixHand frame);
+    // The frame's whole device buffer, row padding included, as bytes.
+    std::vector<unsigned char> downloadBytes(PPixHand frame);
     void disposeFrame(PPixHand frame);
     // Extra pixels at the end of every row of the frames created from now on.
     void setRowPadding(int pixels);

@@ -1,0 +1,477 @@
+// The GPU filters of the three Premiere Pro effects through the test host's
+// GPU door on PoCL, each against its own software path on the same frame at
+// the same time, with keyframes from the host's sequence.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <memory>
+#include <string>
+
+#include "GpuEntryTable.h"
+#include "OpenCLObjectCounts.h"
+#include "PrSDKGPUFilter.h"
+#include "testhost/GpuHost.h"
+#include "testhost/Host.h"
+#include "testhost/PremiereSequence.h"
+#include "testhost/World.h"
+
+namespace {
+
+// What a filter answers to a device not driven through OpenCL.
+constexpr prSuiteError kNotOpenCL = suiteError_NotImplemented;
+
+struct Effect {
+    const char* name;
+    const char* bundle;
+    bool flatInput;  // the mapping places a flat layer; the others take an equirectangular frame
+};
+
+const Effect kHorizon{"horizon", EQUI_HORIZON_BUNDLE, false};
+const Effect kMapping{"mapping2d", EQUI_MAPPING2D_BUNDLE, true};
+const Effect kReframe{"reframe", EQUI_REFRAME_BUNDLE, false};
+
+// Colours that change slowly over the sphere (each channel follows one axis
+// of the pixel's direction), so that two samplers that differ by a fraction
+// of a pixel give nearly the same value anywhere, seam and poles included.
+testhost::World SmoothSphere(int width, int height)
+{
+    testhost::World w(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double lon = (x + 0.5) / width * 2 * M_PI - M_PI, lat = M_PI / 2 - (y + 0.5) / height * M_PI;
+            auto level = [](double v) { return A_u_char(std::lround(127.5 + 127.5 * v)); };
+            w.at(x, y) = PF_Pixel{255, level(std::cos(lat) * std::cos(lon)), level(std::cos(lat) * std::sin(lon)),
+                                  level(std::sin(lat))};
+        }
+    return w;
+}
+
+// An opaque flat layer with slow gradients.
+testhost::World SmoothCard(int width, int height)
+{
+    testhost::World w(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            w.at(x, y) = PF_Pixel{255, A_u_char(40 + 160 * x / width), A_u_char(200 - 150 * y / height), 90};
+    return w;
+}
+
+struct Difference {
+    int worst = 0, x = -1, y = -1;
+    PF_Pixel a{}, b{};
+    long over = 0;       // pixels with any channel differing by more than the tolerance
+    long edgePixels = 0;  // pixels on the edge of b's opaque area that are opaque in one picture only
+};
+
+bool Opaque(const testhost::World& w, int x, int y) { return w.at(x, y).alpha > 0; }
+
+// A pixel whose 8 neighbours are not all opaque, or not all transparent.
+bool OnCoverageEdge(const testhost::World& w, int x, int y)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < w.width() && ny < w.height() && Opaque(w, nx, ny) != Opaque(w, x, y))
+                return true;
+        }
+    return false;
+}
+
+// The worst channel difference of a against b. With edgeMayDiffer, a pixel
+// on the edge of b's opaque area may be opaque in one picture only (the two
+// paths decide the rim of a placed layer in different precisions): such
+// pixels are counted apart and their colours not compared.
+Difference Compare(const testhost::World& a, const testhost::World& b, int tolerance, bool edgeMayDiffer = false)
+{
+    Difference d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const PF_Pixel& p = a.at(x, y);
+            const PF_Pixel& q = b.at(x, y);
+            if (edgeMayDiffer && Opaque(a, x, y) != Opaque(b, x, y) && OnCoverageEdge(b, x, y)) {
+                ++d.edgePixels;
+                continue;
+            }
+            const int diff = std::max({std::abs(p.alpha - q.alpha), std::abs(p.red - q.red),
+                                       std::abs(p.green - q.green), std::abs(p.blue - q.blue)});
+            if (diff > tolerance) ++d.over;
+            if (diff > d.worst) {
+                d.worst = diff;
+                d.x = x;
+                d.y = y;
+                d.a = p;
+                d.b = q;
+            }
+        }
+    return d;
+}
+
+std::string Describe(const Difference& d)
+{
+    auto px = [](const PF_Pixel& p) {
+        return "(a " + std::to_string(p.alpha) + ", r " + std::to_string(p.red) + ", g " + std::to_string(p.green) +
+               ", b " + std::to_string(p.blue) + ")";
+    };
+    return "worst difference " + std::to_string(d.worst) + " at (" + std::to_string(d.x) + ", " +
+           std::to_string(d.y) + "): GPU " + px(d.a) + ", software " + px(d.b) + "; " + std::to_string(d.over) +
+           " pixels over the tolerance, " + std::to_string(d.edgePixels) + " rim pixels opaque in one only";
+}
+
+// One effect loaded in a host acting as Premiere Pro, with its GPU door
+// started on the same host: the software and the GPU path see the same
+// parameters, keyframes and time.
+class EffectFilter : public ::testing::Test {
+protected:
+    void Load(const Effect& effect)
+    {
+        Unload();
+        host = std::make_unique<testhost::Host>(effect.bundle);
+        host->setApplication(testhost::kApplPremierePro);
+        ASSERT_EQ(host->globalSetup(), PF_Err_NONE);
+        ASSERT_EQ(host->paramsSetup(), PF_Err_NONE);
+        gpu = std::make_unique<testhost::GpuHost>(*host);
+        ASSERT_EQ(gpu->startup(), suiteError_NoError);
+        instance = gpu->instanceRecord();
+        ASSERT_NE(instance.inNodeID, 0);
+        ASSERT_EQ(gpu->createInstance(instance), suiteError_NoError);
+    }
+    void Unload()
+    {
+        if (gpu && instance.ioPrivatePluginData) EXPECT_EQ(gpu->disposeInstance(instance), suiteError_NoError);
+        if (gpu) EXPECT_EQ(gpu->shutdown(), suiteError_NoError);
+        gpu.reset();
+        host.reset();
+        instance = PrGPUFilterInstance{};
+    }
+    void TearDown() override { Unload(); }
+
+    testhost::World Software(testhost::World& input, int width, int height)
+    {
+        testhost::World out(width, height);
+        EXPECT_EQ(host->render(input, out), PF_Err_NONE);
+        return out;
+    }
+    testhost::World Gpu(const testhost::World& input, PrPixelFormat format, PrTime clipTime = 0)
+    {
+        testhost::World out(1, 1);
+        EXPECT_EQ(gpu->renderWorld(instance, input, format, clipTime, out), suiteError_NoError);
+        return out;
+    }
+
+    std::unique_ptr<testhost::Host> host;
+    std::unique_ptr<testhost::GpuHost> gpu;
+    PrGPUFilterInstance instance{};
+};
+
+const PrPixelFormat kFormats[] = {PrPixelFormat_GPU_BGRA_4444_32f, PrPixelFormat_GPU_BGRA_4444_16f};
+const char* FormatName(PrPixelFormat f) { return f == PrPixelFormat_GPU_BGRA_4444_32f ? "float" : "half"; }
+
+// Every filter, float and half, against its software path: same frame, same
+// parameters, same time. The software path samples 8-bit pixels bilinearly
+// through the host, the kernels sample float pixels; on these slowly
+// changing pictures they may differ by a few levels per channel.
+struct SameFrameCase {
+    const Effect* effect;
+    double fov, yaw, pitch, roll;
+    int tolerance;
+};
+
+TEST_F(EffectFilter, EveryFilterMatchesItsSoftwarePathInFloatAndHalf)
+{
+    const SameFrameCase cases[] = {
+        {&kHorizon, -1, 0, 0, 0, 3},   {&kHorizon, -1, 30, -20, 10, 3}, {&kReframe, 50, 0, 0, 0, 3},
+        {&kReframe, 80, 40, 25, -15, 3}, {&kMapping, 80, 0, 0, 0, 3},   {&kMapping, 120, 20, 15, 5, 3},
+        // The held ends of "FOV" (5 and 95 percent, 0 degrees) and a wide
+        // mapping. Near 178.2 degrees one output pixel spans tens of layer
+        // pixels at the rim, so the two samplers' grids part by more than
+        // a few levels there; the held end itself is tested on the GPU
+        // alone (below).
+        {&kReframe, 0, 10, 0, 0, 3},     {&kReframe, 100, -30, 10, 0, 3}, {&kMapping, 0, 0, 0, 0, 3},
+        {&kMapping, 150, 30, -10, 0, 3},
+    };
+    for (const SameFrameCase& c : cases) {
+        Load(*c.effect);
+        if (c.fov >= 0) host->setParam("FOV", c.fov);
+        host->setParam("Yaw", c.yaw);
+        host->setParam("Pitch", c.pitch);
+        host->setParam("Roll", c.roll);
+        // The software path writes a frame of the layer's size, so the flat
+        // layer of the mapping has the size of the equirectangular frame.
+        testhost::World input = c.effect->flatInput ? SmoothCard(320, 160) : SmoothSphere(320, 160);
+        const testhost::World software = Software(input, 320, 160);
+        for (PrPixelFormat format : kFormats) {
+            SCOPED_TRACE(::testing::Message() << c.effect->name << " " << FormatName(format) << ", FOV " << c.fov
+                                              << ", angles " << c.yaw << " " << c.pitch << " " << c.roll);
+            const testhost::World got = Gpu(input, format);
+            ASSERT_EQ(got.width(), 320);
+            ASSERT_EQ(got.height(), 160);
+            const Difference d = Compare(got, software, c.tolerance, c.effect->flatInput);
+            std::printf("%s %s: %s\n", c.effect->name, FormatName(format), Describe(d).c_str());
+            EXPECT_LE(d.worst, c.tolerance) << Describe(d);
+            EXPECT_LT(d.edgePixels, got.width() * got.height() / 100) << Describe(d);  // a rim, not an area
+        }
+    }
+}
+
+// "FOV" beyond its held ends renders the held end: the reframe view at 5
+// and 95 percent, the mapping at 0 and 178.2 degrees (0.99 in single
+// precision); just inside them it renders something else.
+TEST_F(EffectFilter, FovIsHeldAtItsEnds)
+{
+    struct Case {
+        const Effect* effect;
+        double end, beyond, inside;
+    };
+    const Case cases[] = {{&kReframe, 5, 0, 6},     {&kReframe, 95, 100, 94},   {&kReframe, 95, 250, 94},
+                          {&kMapping, 178.2, 180, 176}, {&kMapping, 178.2, 400, 176}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.effect->name << " FOV " << c.beyond << " held at " << c.end);
+        Load(*c.effect);
+        host->setParam("Yaw", 20);
+        const testhost::World input = c.effect->flatInput ? SmoothCard(160, 80) : SmoothSphere(160, 80);
+        host->setParam("FOV", c.end);
+        const testhost::World atEnd = Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f);
+        host->setParam("FOV", c.beyond);
+        EXPECT_EQ(Compare(Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f), atEnd, 0).worst, 0);
+        host->setParam("FOV", c.inside);
+        EXPECT_GT(Compare(Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f), atEnd, 0).worst, 0);
+    }
+}
+
+// Keys at 1000 (yaw 0) and 2000 (yaw 90) ticks, the angles at time 0 those
+// at 1000, "Smooth transition" 0, clip time 1500. The GPU filter drops time
+// 0 and eases the one span in and out: t = 0.5 becomes 0.4375, a view at
+// yaw 39.375. The software path keeps time 0, so its span 1000..2000 is the
+// last but not the first: t = 0.75, yaw 67.5. Each keyed picture is
+// compared with a render at the fixed yaw without keys.
+TEST_F(EffectFilter, TheReframeFiltersKeyedFrameDiffersFromTheSoftwarePathAsTheSmoothingSays)
+{
+    Load(kReframe);
+    host->setParam("FOV", 60);
+    host->setParam("Smooth transition", 0);
+    testhost::World input = SmoothSphere(256, 128);
+    testhost::PremiereSequence& sequence = host->premiere();
+    sequence.setTicksPerFrame(1);  // the software path's time: frame 1500 is tick 1500
+
+    auto fixedYaw = [&](double yaw, testhost::World* software) {
+        sequence.clearKeyframes();
+        host->setParam("Yaw", yaw);
+        if (software) *software = Software(input, 256, 128);
+        return Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f);
+    };
+    testhost::World softwareAt675(1, 1);
+    const testhost::World gpuAt39375 = fixedYaw(39.375, nullptr);
+    const testhost::World gpuAt675 = fixedYaw(67.5, &softwareAt675);
+
+    host->setParam("Yaw", 0);
+    sequence.setKeyframe("Yaw", 1000, 0);
+    sequence.setKeyframe("Yaw", 2000, 90);
+    host->setTime(1500, 1, 30);
+    const testhost::World gpuKeyed = Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f, 1500);
+    const testhost::World softwareKeyed = Software(input, 256, 128);
+
+    const Difference gpuSame = Compare(gpuKeyed, gpuAt39375, 0);
+    EXPECT_LE(gpuSame.worst, 1) << "GPU keyed against yaw 39.375: " << Describe(gpuSame);
+    EXPECT_GT(Compare(gpuKeyed, gpuAt675, 0).worst, 40) << "the GPU path must not show yaw 67.5";
+    const Difference softwareSame = Compare(softwareKeyed, softwareAt675, 0);
+    EXPECT_EQ(softwareSame.worst, 0) << "software keyed against yaw 67.5: " << Describe(softwareSame);
+}
+
+// After the first render nothing OpenCL is built again: no context, queue,
+// program or kernel, and the host's context and queue are held no more
+// often (counted at the OpenCL API: the driver's own references to a queue
+// come and go with the commands it cleans up). The kept projection follows "FOV" on every render.
+TEST_F(EffectFilter, LaterRendersBuildNothing)
+{
+    for (const Effect* effect : {&kHorizon, &kMapping, &kReframe}) {
+        SCOPED_TRACE(effect->name);
+        Load(*effect);
+        const testhost::World input = effect->flatInput ? SmoothCard(64, 32) : SmoothSphere(64, 32);
+        if (effect != &kHorizon) host->setParam("FOV", 50);
+        const testhost::World first = Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f);
+        const OpenCLObjectCounts before = CurrentOpenCLObjectCounts();
+        for (int i = 0; i < 9; ++i) {
+            if (effect != &kHorizon) host->setParam("FOV", i % 2 ? 50 : 90);
+            const testhost::World again = Gpu(input, i % 2 ? PrPixelFormat_GPU_BGRA_4444_32f : PrPixelFormat_GPU_BGRA_4444_16f);
+            if (i % 2) EXPECT_EQ(Compare(again, first, 0).worst, 0) << "render " << i + 2;
+        }
+        const OpenCLObjectCounts after = CurrentOpenCLObjectCounts();
+        EXPECT_EQ(after.contextsCreated, before.contextsCreated);
+        EXPECT_EQ(after.queuesCreated, before.queuesCreated);
+        EXPECT_EQ(after.programsBuilt, before.programsBuilt);
+        EXPECT_EQ(after.kernelsHeld(), before.kernelsHeld());
+        EXPECT_EQ(after.programRefs, before.programRefs);
+        EXPECT_EQ(after.contextsHeld(), before.contextsHeld());
+        EXPECT_EQ(after.queuesHeld(), before.queuesHeld());
+    }
+}
+
+// Instances created, rendered with and disposed of many times give back
+// every OpenCL object and reference they took.
+TEST_F(EffectFilter, InstancesCreatedAndDisposedManyTimesLeaveNoOpenCLObjectBehind)
+{
+    for (const Effect* effect : {&kHorizon, &kMapping, &kReframe}) {
+        SCOPED_TRACE(effect->name);
+        Load(*effect);
+        ASSERT_EQ(gpu->disposeInstance(instance), suiteError_NoError);
+        const testhost::World input = effect->flatInput ? SmoothCard(32, 16) : SmoothSphere(32, 16);
+        const OpenCLObjectCounts before = CurrentOpenCLObjectCounts();
+        for (int i = 0; i < 12; ++i) {
+            instance = gpu->instanceRecord();
+            ASSERT_EQ(gpu->createInstance(instance), suiteError_NoError);
+            Gpu(input, i % 2 ? PrPixelFormat_GPU_BGRA_4444_16f : PrPixelFormat_GPU_BGRA_4444_32f);
+            ASSERT_EQ(gpu->disposeInstance(instance), suiteError_NoError);
+        }
+        const OpenCLObjectCounts after = CurrentOpenCLObjectCounts();
+        EXPECT_GT(after.kernelRefs, before.kernelRefs);  // each instance built its kernel
+        EXPECT_EQ(after.kernelsHeld(), before.kernelsHeld());
+        EXPECT_EQ(after.programsHeld(), before.programsHeld());
+        EXPECT_EQ(after.memHeld(), before.memHeld());
+        EXPECT_EQ(after.contextsHeld(), before.contextsHeld());
+        EXPECT_EQ(after.queuesHeld(), before.queuesHeld());
+        EXPECT_EQ(gpu->stats().liveFrames, 0);
+        EXPECT_EQ(host->stats().suitesAcquired, host->stats().suitesReleased);
+    }
+}
+
+// The mapping's output frame takes the render size; the horizon and reframe
+// outputs keep the input's size.
+TEST_F(EffectFilter, TheMappingsOutputTakesTheRenderSize)
+{
+    Load(kMapping);
+    gpu->setRenderSize(1920, 960);
+    const testhost::World out = Gpu(SmoothCard(1280, 720), PrPixelFormat_GPU_BGRA_4444_16f);
+    EXPECT_EQ(out.width(), 1920);
+    EXPECT_EQ(out.height(), 960);
+    EXPECT_EQ(gpu->stats().framesCreatedByFilter, 1);
+}
+
+// Render sizes other than the input's for the filters whose frame has the
+// input's size: the destination is held within the created frame, so a
+// larger render size writes nothing past it (the row padding stays zero)
+// and gives the picture of a render at the input's size; a smaller one
+// writes its part of the frame only.
+TEST_F(EffectFilter, RenderSizesOtherThanTheInputsStayWithinTheFrame)
+{
+    for (const Effect* effect : {&kHorizon, &kReframe}) {
+        SCOPED_TRACE(effect->name);
+        Load(*effect);
+        host->setParam("Yaw", 25);
+        gpu->setRowPadding(6);
+        const testhost::World input = SmoothSphere(96, 48);
+        const testhost::World plain = Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f);
+        for (const int grow : {6, 40, -20}) {
+            SCOPED_TRACE(grow);
+            gpu->setRenderSize(96 + grow, 48 + grow);
+            PPixHand in = gpu->upload(input, PrPixelFormat_GPU_BGRA_4444_32f);
+            PPixHand out = nullptr;
+            ASSERT_EQ(gpu->render(instance, in, 0, &out), suiteError_NoError);
+            ASSERT_NE(out, nullptr);
+            const testhost::World got = gpu->download(out);
+            ASSERT_EQ(got.width(), 96);
+            ASSERT_EQ(got.height(), 48);
+            const std::vector<unsigned char> bytes = gpu->downloadBytes(out);
+            int paddingWritten = 0;
+            for (int y = 0; y < 48; ++y)
+                for (int b = 96 * 16; b < 102 * 16; ++b) paddingWritten += bytes[size_t(y) * 102 * 16 + b] != 0;
+            EXPECT_EQ(paddingWritten, 0);
+            if (grow > 0) {
+                EXPECT_EQ(Compare(got, plain, 0).worst, 0);
+            } else {
+                EXPECT_EQ(got.at(95, 47).alpha, 0);  // beyond the smaller render size: unwritten
+                EXPECT_EQ(got.at(10, 10).alpha, 255);
+            }
+            gpu->disposeFrame(out);
+            gpu->disposeFrame(in);
+        }
+        gpu->setRenderSize(0, 0);
+        gpu->setRowPadding(0);
+    }
+}
+
+// Bad frames from a host get an error code and no output frame.
+TEST_F(EffectFilter, BadFramesAreRefusedWithoutAFrame)
+{
+    for (const Effect* effect : {&kHorizon, &kMapping, &kReframe}) {
+        SCOPED_TRACE(effect->name);
+        Load(*effect);
+        PPixHand in = gpu->upload(SmoothSphere(16, 8), PrPixelFormat_GPU_BGRA_4444_32f);
+        PrGPUFilterRenderParams params{};
+        params.inRenderWidth = 16;
+        params.inRenderHeight = 8;
+        PPixHand slot = nullptr;
+        const PPixHand inputs[1] = {in};
+        const PPixHand noInput[1] = {nullptr};
+        const PrGPUFilter& filter = gpu->filter();
+        EXPECT_EQ(filter.Render(&instance, nullptr, inputs, 1, &slot), suiteError_InvalidParms);
+        EXPECT_EQ(filter.Render(&instance, &params, nullptr, 1, &slot), suiteError_InvalidParms);
+        EXPECT_EQ(filter.Render(&instance, &params, noInput, 1, &slot), suiteError_InvalidParms);
+        EXPECT_EQ(filter.Render(&instance, &params, inputs, 1, nullptr), suiteError_InvalidParms);
+        // A render size of zero.
+        gpu->setRenderSize(0, 0);
+        params.inRenderWidth = 0;
+        EXPECT_EQ(filter.Render(&instance, &params, inputs, 1, &slot), suiteError_InvalidParms);
+        EXPECT_EQ(slot, nullptr);
+        // The input's bounds unknown: empty frame.
+        gpu->faults().failingQueries = {"GetBounds"};
+        PPixHand out = nullptr;
+        EXPECT_EQ(gpu->render(instance, in, 0, &out), suiteError_InvalidParms);
+        EXPECT_EQ(out, nullptr);
+        gpu->faults() = testhost::GpuFaults();
+        gpu->disposeFrame(in);
+        EXPECT_EQ(gpu->stats().framesCreatedByFilter, 0);
+    }
+}
+
+// The door of each real bundle: the entry's table, an instance without a
+// filter object, and refused instances.
+class EffectDoor : public ::testing::TestWithParam<const Effect*> {};
+
+TEST_P(EffectDoor, EntryTableAndRefusals)
+{
+    testhost::Host host(GetParam()->bundle);
+    testhost::GpuHost gpu(host);
+    ExpectGpuEntryTable(gpu);
+
+    ASSERT_EQ(gpu.startup(), suiteError_NoError);
+    // Disposing of an instance without a filter object.
+    PrGPUFilterInstance empty = gpu.instanceRecord();
+    EXPECT_EQ(gpu.disposeInstance(empty), suiteError_NoError);
+    EXPECT_EQ(empty.ioPrivatePluginData, nullptr);
+
+    // Devices not driven through OpenCL, and a device the host cannot
+    // describe: refused, the private data left as the host gave it.
+    const OpenCLObjectCounts before = CurrentOpenCLObjectCounts();
+    for (PrGPUDeviceFramework framework : {PrGPUDeviceFramework_CUDA, PrGPUDeviceFramework(2)}) {
+        SCOPED_TRACE(framework);
+        gpu.faults().deviceFramework = framework;
+        int hostsOwn = 0;
+        PrGPUFilterInstance instance = gpu.instanceRecord();
+        instance.ioPrivatePluginData = &hostsOwn;
+        EXPECT_EQ(gpu.createInstance(instance), kNotOpenCL);
+        EXPECT_EQ(instance.ioPrivatePluginData, &hostsOwn);
+    }
+    gpu.faults() = testhost::GpuFaults();
+    gpu.faults().failingQueries = {"GetDeviceInfo"};
+    PrGPUFilterInstance undescribed = gpu.instanceRecord();
+    EXPECT_EQ(gpu.createInstance(undescribed), suiteError_Fail);
+    EXPECT_EQ(undescribed.ioPrivatePluginData, nullptr);
+    const OpenCLObjectCounts after = CurrentOpenCLObjectCounts();
+    EXPECT_EQ(after.contextsHeld(), before.contextsHeld());
+    EXPECT_EQ(after.queuesHeld(), before.queuesHeld());
+    EXPECT_EQ(after.kernelRefs, before.kernelRefs);
+    EXPECT_EQ(host.stats().suitesAcquired, host.stats().suitesReleased);
+    EXPECT_EQ(gpu.shutdown(), suiteError_NoError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectDoor, ::testing::Values(&kHorizon, &kMapping, &kReframe),
+                         [](const ::testing::TestParamInfo<const Effect*>& info) {
+                             return std::string(info.param->name);
+                         });
+
+}  // namespace
