@@ -13,6 +13,7 @@
 #include <string>
 
 #include "GpuEntryTable.h"
+#include "PackedRecord.h"
 #include "OpenCLObjectCounts.h"
 #include "PrSDKGPUFilter.h"
 #include "testhost/GpuHost.h"
@@ -137,7 +138,7 @@ protected:
         gpu = std::make_unique<testhost::GpuHost>(*host);
         ASSERT_EQ(gpu->startup(), suiteError_NoError);
         instance = gpu->instanceRecord();
-        ASSERT_NE(instance.inNodeID, 0);
+        ASSERT_NE(Unpacked(instance.inNodeID), 0);
         ASSERT_EQ(gpu->createInstance(instance), suiteError_NoError);
     }
     void Unload()
@@ -442,7 +443,7 @@ TEST_P(EffectDoor, EntryTableAndRefusals)
     // Disposing of an instance without a filter object.
     PrGPUFilterInstance empty = gpu.instanceRecord();
     EXPECT_EQ(gpu.disposeInstance(empty), suiteError_NoError);
-    EXPECT_EQ(empty.ioPrivatePluginData, nullptr);
+    EXPECT_EQ(Unpacked(empty.ioPrivatePluginData), nullptr);
 
     // Devices not driven through OpenCL, and a device the host cannot
     // describe: refused, the private data left as the host gave it.
@@ -454,13 +455,13 @@ TEST_P(EffectDoor, EntryTableAndRefusals)
         PrGPUFilterInstance instance = gpu.instanceRecord();
         instance.ioPrivatePluginData = &hostsOwn;
         EXPECT_EQ(gpu.createInstance(instance), kNotOpenCL);
-        EXPECT_EQ(instance.ioPrivatePluginData, &hostsOwn);
+        EXPECT_EQ(Unpacked(instance.ioPrivatePluginData), &hostsOwn);
     }
     gpu.faults() = testhost::GpuFaults();
     gpu.faults().failingQueries = {"GetDeviceInfo"};
     PrGPUFilterInstance undescribed = gpu.instanceRecord();
     EXPECT_EQ(gpu.createInstance(undescribed), suiteError_Fail);
-    EXPECT_EQ(undescribed.ioPrivatePluginData, nullptr);
+    EXPECT_EQ(Unpacked(undescribed.ioPrivatePluginData), nullptr);
     const OpenCLObjectCounts after = CurrentOpenCLObjectCounts();
     EXPECT_EQ(after.contextsHeld(), before.contextsHeld());
     EXPECT_EQ(after.queuesHeld(), before.queuesHeld());
