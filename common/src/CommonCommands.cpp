@@ -31,6 +31,18 @@ void CopyName(PF_InData* in_data, PF_ParamDef& def, const char* name)
     if (!in_data->utils || !in_data->utils->ansi.strcpy) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
     in_data->utils->ansi.strcpy(def.name, name);
 }
+
+// A cleared parameter record with its name, type and id; every other field
+// starts at zero.
+PF_ParamDef NewParam(PF_InData* in_data, const char* name, PF_ParamType type, A_long id)
+{
+    PF_ParamDef def;
+    std::memset(&def, 0, sizeof(def));
+    CopyName(in_data, def, name);
+    def.param_type = type;
+    def.uu.id = id;
+    return def;
+}
 }  // namespace
 
 PF_Err About(PF_InData* in_data, PF_OutData* out_data)
@@ -68,11 +80,7 @@ void AllocateGlobalDragState(PF_InData* in_data, PF_OutData* out_data)
 void AddFixedSliderParam(PF_InData* in_data, const char* name, A_long id, double validMin, double validMax,
                          double sliderMin, double sliderMax, double dflt, A_short precision)
 {
-    PF_ParamDef def;
-    std::memset(&def, 0, sizeof(def));
-    CopyName(in_data, def, name);
-    def.param_type = PF_Param_FIX_SLIDER;
-    def.uu.id = id;
+    PF_ParamDef def = NewParam(in_data, name, PF_Param_FIX_SLIDER, id);
     def.u.fd.valid_min = RoundToFixed(validMin);
     def.u.fd.valid_max = RoundToFixed(validMax);
     def.u.fd.slider_min = RoundToFixed(sliderMin);
@@ -85,11 +93,7 @@ void AddFixedSliderParam(PF_InData* in_data, const char* name, A_long id, double
 
 void AddAngleParam(PF_InData* in_data, const char* name, A_long id, double dflt)
 {
-    PF_ParamDef def;
-    std::memset(&def, 0, sizeof(def));
-    CopyName(in_data, def, name);
-    def.param_type = PF_Param_ANGLE;
-    def.uu.id = id;
+    PF_ParamDef def = NewParam(in_data, name, PF_Param_ANGLE, id);
     def.u.ad.value = def.u.ad.dephault = RoundToFixed(dflt);
     AddParam(in_data, def);
 }
@@ -97,11 +101,7 @@ void AddAngleParam(PF_InData* in_data, const char* name, A_long id, double dflt)
 void AddFloatSliderParam(PF_InData* in_data, const char* name, A_long id, float validMin, float validMax,
                          float sliderMin, float sliderMax, float dflt, A_short precision)
 {
-    PF_ParamDef def;
-    std::memset(&def, 0, sizeof(def));
-    CopyName(in_data, def, name);
-    def.param_type = PF_Param_FLOAT_SLIDER;
-    def.uu.id = id;
+    PF_ParamDef def = NewParam(in_data, name, PF_Param_FLOAT_SLIDER, id);
     PF_FloatSliderDef& fs = def.u.fs_d;
     fs.valid_min = validMin;
     fs.valid_max = validMax;
