@@ -8,6 +8,7 @@
 #include "AEGP_SuiteHandler.h"
 #include "EffectStrings.h"
 #include "GlobalDragState.h"
+#include "SmoothedRotation.h"
 
 namespace {
 enum { kMajorVersion = 1, kMinorVersion = 0 };
@@ -126,7 +127,8 @@ void AddYawPitchRollParams(PF_InData* in_data, A_long firstId)
 
 void AddSmoothTransitionParam(PF_InData* in_data, A_long id)
 {
-    AddFloatSliderParam(in_data, "Smooth transition", id, 0, 100, 0, 100, 0, 1);
+    AddFloatSliderParam(in_data, "Smooth transition", id, kSmoothTransitionMin, kSmoothTransitionMax,
+                        kSmoothTransitionMin, kSmoothTransitionMax, 0, 1);
 }
 
 PF_Err RegisterDragUi(PF_InData* in_data)

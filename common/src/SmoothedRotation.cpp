@@ -1,10 +1,19 @@
 #include "SmoothedRotation.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QEasingCurve>
 
 #include <geometry/QuatInterpolation.h>
 
 using Eigen::Quaterniond;
+
+double HeldSmoothTransition(double smooth)
+{
+    if (!std::isfinite(smooth)) return kSmoothTransitionMin;
+    return std::clamp(smooth, double(kSmoothTransitionMin), double(kSmoothTransitionMax));
+}
 
 Quaterniond SmoothedRotation(KeyframeManager& km, const std::vector<int>& ids, PrTime T, double smooth,
                              const SmoothingOptions& options)
@@ -55,6 +64,6 @@ Quaterniond SmoothedRotation(KeyframeManager& km, const std::vector<int>& ids, P
     }
     Quaterniond sq = quat.SquadNoInvert(qa, s1, s2, qb, t).normalized();
     Quaterniond lin = quat.Slerp(qa, qb, t).normalized();
-    const float w = static_cast<float>(smooth / 100.0);
+    const float w = static_cast<float>(HeldSmoothTransition(smooth) / 100.0);
     return quat.Slerp(lin, sq, w).normalized();
 }

@@ -26,7 +26,17 @@ struct SmoothingOptions {
     bool normaliseSplineControls = false;
 };
 
+// The declared range of "Smooth transition".
+constexpr float kSmoothTransitionMin = 0.0f;
+constexpr float kSmoothTransitionMax = 100.0f;
+
+// "Smooth transition" as the smoothing uses it. A host may hand any double
+// (a keyed value, a damaged project): a value that is not finite counts as
+// the minimum, a finite one is held to the declared range, so the blend
+// never extrapolates past the spline or turns into no rotation at all.
+double HeldSmoothTransition(double smooth);
+
 // ids: the parameter ids of Yaw, Pitch and Roll, in that order. T: the time
-// in ticks. smooth: "Smooth transition", 0 to 100.
+// in ticks. smooth: "Smooth transition", 0 to 100 (held, see above).
 Eigen::Quaterniond SmoothedRotation(KeyframeManager& km, const std::vector<int>& ids, PrTime T, double smooth,
                                     const SmoothingOptions& options);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -212,6 +213,55 @@ TEST_F(SmoothedRotationTest, ASpanFromTenToFourHundredDegreesTurnsTheLongWay)
         }
         EXPECT_NEAR(unwrapped, 400, 1e-6);
         EXPECT_LT(nearest200, 1.0);
+    }
+}
+
+// Keys of yaw alone at 1000 (0), 2000 (120), 3000 (130) and 4000 (130): the
+// span 2000..3000 has a key on each side, so it is neither eased nor cut.
+// Rotations about one axis make the squad a curve on the angle itself:
+// control angles 120 - ((130 - 120) + (0 - 120)) / 4 = 147.5 and
+// 130 - ((130 - 130) + (120 - 130)) / 4 = 132.5, and at t = 0.5 (squad
+// weight 0.5) the angle is (120 + 130) / 4 + (147.5 + 132.5) / 4 = 132.5;
+// the slerp gives 125, and "Smooth transition" 50 halfway between them.
+class MiddleSpanTest : public SmoothedRotationTest {
+protected:
+    void SetUp() override
+    {
+        SmoothedRotationTest::SetUp();
+        const double yaws[] = {0, 120, 130, 130};
+        for (int i = 0; i < 4; ++i) seq().setKeyframe("Yaw", 1000 * (i + 1), yaws[i]);
+    }
+};
+
+TEST_F(MiddleSpanTest, FollowsTheSquadThroughItsNeighboursOnEveryRoad)
+{
+    const struct {
+        double smooth, yaw;
+    } cases[] = {{0, 125}, {50, 128.75}, {100, 132.5}};
+    for (const auto& c : cases)
+        for (const SmoothingOptions& o : {kDropFirst, kKeepFirst, kNormalised})
+            EXPECT_LT(AngleBetween(Rotation(2500, c.smooth, o), Yaw(c.yaw)), 1e-4) << c.smooth;
+}
+
+// "Smooth transition" is declared 0 to 100, but a host may hand anything:
+// a value that is not finite counts as 0, a finite one is held to the range.
+TEST_F(MiddleSpanTest, SmoothTransitionOutsideItsRangeCountsAsItsHeldValue)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double given, countsAs;
+    } cases[] = {{std::numeric_limits<double>::quiet_NaN(), 0},
+                 {inf, 0},
+                 {-inf, 0},
+                 {-5, 0},
+                 {-1e300, 0},
+                 {200, 100},
+                 {1e300, 100},
+                 {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min()}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(HeldSmoothTransition(c.given), c.countsAs) << c.given;
+        for (const SmoothingOptions& o : {kDropFirst, kKeepFirst, kNormalised})
+            EXPECT_EQ(Rotation(2500, c.given, o), Rotation(2500, c.countsAs, o)) << c.given;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "AE_EffectCB.h"
 #include "EffectTestSupport.h"
 #include "testhost/Host.h"
+#include "testhost/PremiereSequence.h"
 #include "testhost/World.h"
 
 namespace {
@@ -86,7 +87,9 @@ TEST_P(SoftwareRender, EmptyFramesLeaveTheOutputAlone)
 }
 
 // Odd sizes, the largest angles a 16.16 parameter holds, and weights that
-// are no numbers: an answer, never a crash.
+// are no numbers: an answer, never a crash. The weights are read only
+// between keys in Premiere Pro, so they are tried there: a frame between
+// two yaw keys renders as with "Smooth transition" 0.
 TEST_P(SoftwareRender, ExtremeValuesAreAnswered)
 {
     host.setParam("Yaw", 32767.5);
@@ -94,11 +97,21 @@ TEST_P(SoftwareRender, ExtremeValuesAreAnswered)
     host.setParam("Roll", 32767.99);
     testhost::World odd = testhost::makeTestPattern(7, 3), out(7, 3);
     EXPECT_EQ(host.render(odd, out), PF_Err_NONE);
-    if (HasSmoothTransition()) {
-        for (double s : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1e300}) {
-            host.setParam("Smooth transition", s);
-            EXPECT_EQ(host.render(odd, out), PF_Err_NONE) << s;
-        }
+    if (!HasSmoothTransition()) return;
+
+    host.setApplication(testhost::kApplPremierePro);
+    host.premiere().setKeyframeAtFrame("Yaw", 0, 0);
+    host.premiere().setKeyframeAtFrame("Yaw", 4, 90);
+    host.premiere().setFrame(1);
+    host.setParam("Smooth transition", 0);
+    testhost::World pattern = testhost::makeTestPattern(64, 32), plain(64, 32), keyed(64, 32);
+    ASSERT_EQ(host.render(pattern, plain), PF_Err_NONE);
+    ASSERT_LT(CountPixels(plain, PF_Pixel{0, 0, 0, 0}), 64 * 32);  // something is drawn
+    for (double s : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1e300}) {
+        host.setParam("Smooth transition", s);
+        keyed.fill(kSentinel);
+        EXPECT_EQ(host.render(pattern, keyed), PF_Err_NONE) << s;
+        EXPECT_TRUE(effect_test::SameImage(keyed, plain)) << s;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 #include <memory>
 #include <string>
@@ -112,15 +114,16 @@ Difference Compare(const testhost::World& a, const testhost::World& b, int toler
     return d;
 }
 
-std::string Describe(const Difference& d)
+std::string Describe(const Difference& d, const char* aName = "GPU", const char* bName = "software")
 {
     auto px = [](const PF_Pixel& p) {
         return "(a " + std::to_string(p.alpha) + ", r " + std::to_string(p.red) + ", g " + std::to_string(p.green) +
                ", b " + std::to_string(p.blue) + ")";
     };
     return "worst difference " + std::to_string(d.worst) + " at (" + std::to_string(d.x) + ", " +
-           std::to_string(d.y) + "): GPU " + px(d.a) + ", software " + px(d.b) + "; " + std::to_string(d.over) +
-           " pixels over the tolerance, " + std::to_string(d.edgePixels) + " rim pixels opaque in one only";
+           std::to_string(d.y) + "): " + aName + " " + px(d.a) + ", " + bName + " " + px(d.b) + "; " +
+           std::to_string(d.over) + " pixels over the tolerance, " + std::to_string(d.edgePixels) +
+           " rim pixels opaque in one only";
 }
 
 // One effect loaded in a host acting as Premiere Pro, with its GPU door
@@ -244,43 +247,123 @@ TEST_F(EffectFilter, FovIsHeldAtItsEnds)
     }
 }
 
-// Keys at 1000 (yaw 0) and 2000 (yaw 90) ticks, the angles at time 0 those
-// at 1000, "Smooth transition" 0, clip time 1500. The GPU filter drops time
-// 0 and eases the one span in and out: t = 0.5 becomes 0.4375, a view at
-// yaw 39.375. The software path keeps time 0, so its span 1000..2000 is the
-// last but not the first: t = 0.75, yaw 67.5. Each keyed picture is
-// compared with a render at the fixed yaw without keys.
-TEST_F(EffectFilter, TheReframeFiltersKeyedFrameDiffersFromTheSoftwarePathAsTheSmoothingSays)
-{
-    Load(kReframe);
-    host->setParam("FOV", 60);
-    host->setParam("Smooth transition", 0);
-    testhost::World input = SmoothSphere(256, 128);
-    testhost::PremiereSequence& sequence = host->premiere();
-    sequence.setTicksPerFrame(1);  // the software path's time: frame 1500 is tick 1500
-
-    auto fixedYaw = [&](double yaw, testhost::World* software) {
-        sequence.clearKeyframes();
+// Keyframed frames on the six roads (three effects, software and GPU door),
+// each compared with a render of the same road at a fixed yaw without keys,
+// so no expectation comes from the smoothing code itself. The software path
+// runs at one tick a frame, so its frame T is the GPU's clip time T.
+class KeyedRoads : public EffectFilter {
+protected:
+    void LoadRoad(const Effect& effect)
+    {
+        Load(effect);
+        if (&effect == &kReframe) host->setParam("FOV", 60);
+        if (&effect == &kMapping) host->setParam("FOV", 80);
+        host->premiere().setTicksPerFrame(1);
+        input = effect.flatInput ? SmoothCard(256, 128) : SmoothSphere(256, 128);
+    }
+    void KeyYaw(const std::vector<std::pair<PrTime, double>>& keys)
+    {
+        host->premiere().clearKeyframes();
+        for (const auto& k : keys) host->premiere().setKeyframe("Yaw", k.first, k.second);
+    }
+    testhost::World RenderAt(bool onGpu, PrTime T)
+    {
+        host->setTime(A_long(T), 1, 30);
+        return onGpu ? Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f, T) : Software(input, 256, 128);
+    }
+    testhost::World RenderFixed(bool onGpu, double yaw)
+    {
+        host->premiere().clearKeyframes();
         host->setParam("Yaw", yaw);
-        if (software) *software = Software(input, 256, 128);
-        return Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f);
-    };
-    testhost::World softwareAt675(1, 1);
-    const testhost::World gpuAt39375 = fixedYaw(39.375, nullptr);
-    const testhost::World gpuAt675 = fixedYaw(67.5, &softwareAt675);
+        return RenderAt(onGpu, 0);
+    }
 
-    host->setParam("Yaw", 0);
-    sequence.setKeyframe("Yaw", 1000, 0);
-    sequence.setKeyframe("Yaw", 2000, 90);
-    host->setTime(1500, 1, 30);
-    const testhost::World gpuKeyed = Gpu(input, PrPixelFormat_GPU_BGRA_4444_32f, 1500);
-    const testhost::World softwareKeyed = Software(input, 256, 128);
+    testhost::World input{1, 1};
+};
 
-    const Difference gpuSame = Compare(gpuKeyed, gpuAt39375, 0);
-    EXPECT_LE(gpuSame.worst, 1) << "GPU keyed against yaw 39.375: " << Describe(gpuSame);
-    EXPECT_GT(Compare(gpuKeyed, gpuAt675, 0).worst, 40) << "the GPU path must not show yaw 67.5";
-    const Difference softwareSame = Compare(softwareKeyed, softwareAt675, 0);
-    EXPECT_EQ(softwareSame.worst, 0) << "software keyed against yaw 67.5: " << Describe(softwareSame);
+struct RoadCase {
+    const Effect* effect;
+    bool gpu;
+    double firstSpanYaw;  // keys yaw 0 at 1000 and 90 at 2000 ticks, "Smooth transition" 0, at 1500
+};
+
+std::string Describe(const RoadCase& r) { return std::string(r.effect->name) + (r.gpu ? " GPU" : " software"); }
+
+// Only equi_reframe's software render keeps time 0 among the key times: its
+// span 1000..2000 is then the last but not the first, eased out only (t = 0.5
+// becomes 0.75, yaw 67.5). Every other road drops time 0, whose angles equal
+// those at 1000, and eases the one span in and out (0.4375, yaw 39.375).
+const RoadCase kRoads[] = {{&kHorizon, false, 39.375}, {&kHorizon, true, 39.375},
+                           {&kMapping, false, 39.375}, {&kMapping, true, 39.375},
+                           {&kReframe, false, 67.5},   {&kReframe, true, 39.375}};
+
+TEST_F(KeyedRoads, EachRoadEasesTheFirstKeyedSpanAsItsChoiceOfTimeZeroSays)
+{
+    for (const RoadCase& road : kRoads) {
+        SCOPED_TRACE(Describe(road));
+        LoadRoad(*road.effect);
+        host->setParam("Smooth transition", 0);
+        const double otherChoice = road.firstSpanYaw == 67.5 ? 39.375 : 67.5;
+        const testhost::World expected = RenderFixed(road.gpu, road.firstSpanYaw);
+        const testhost::World other = RenderFixed(road.gpu, otherChoice);
+        KeyYaw({{1000, 0}, {2000, 90}});
+        const testhost::World keyed = RenderAt(road.gpu, 1500);
+        const Difference same = Compare(keyed, expected, 0);
+        EXPECT_LE(same.worst, 1) << "keyed against yaw " << road.firstSpanYaw << ": "
+                                 << Describe(same, "keyed", "fixed");
+        EXPECT_GT(Compare(keyed, other, 0).worst, 40) << "the road must not show yaw " << otherChoice;
+    }
+}
+
+// "Smooth transition" 100 on a span with a key on each side: keys of yaw 0,
+// 120, 130 and 130 at 1000 to 4000 ticks, at 2500. The span is neither
+// eased nor cut, and on rotations about one axis the squad is a curve on the
+// angle: control angles 120 - ((130 - 120) + (0 - 120)) / 4 = 147.5 and
+// 130 - ((130 - 130) + (120 - 130)) / 4 = 132.5, and at t = 0.5 the angle is
+// (120 + 130) / 4 + (147.5 + 132.5) / 4 = 132.5; the slerp (0) gives 125.
+TEST_F(KeyedRoads, SmoothTransition100FollowsTheSquadOnEveryRoad)
+{
+    for (const RoadCase& road : kRoads) {
+        SCOPED_TRACE(Describe(road));
+        LoadRoad(*road.effect);
+        host->setParam("Smooth transition", 100);
+        const testhost::World squad = RenderFixed(road.gpu, 132.5);
+        const testhost::World slerp = RenderFixed(road.gpu, 125);
+        KeyYaw({{1000, 0}, {2000, 120}, {3000, 130}, {4000, 130}});
+        const testhost::World keyed = RenderAt(road.gpu, 2500);
+        const Difference same = Compare(keyed, squad, 0);
+        EXPECT_LE(same.worst, 1) << "keyed against yaw 132.5: " << Describe(same, "keyed", "fixed");
+        EXPECT_GT(Compare(keyed, slerp, 0).worst, 8) << "the road must not show the slerp's yaw 125";
+    }
+}
+
+// A "Smooth transition" the host hands outside its range, or not a number at
+// all (a keyed value, a damaged project): a value that is not finite counts
+// as 0, a finite one is held to 0..100, on every road. Each frame equals the
+// frame rendered at the value it counts as.
+TEST_F(KeyedRoads, SmoothTransitionOutsideItsRangeRendersAsItsHeldValue)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double given, countsAs;
+    } values[] = {{std::numeric_limits<double>::quiet_NaN(), 0}, {inf, 0}, {-inf, 0}, {-5, 0}, {200, 100}};
+    for (const RoadCase& road : kRoads) {
+        SCOPED_TRACE(Describe(road));
+        LoadRoad(*road.effect);
+        KeyYaw({{1000, 0}, {2000, 120}, {3000, 130}, {4000, 130}});
+        host->setParam("Smooth transition", 0);
+        const testhost::World at0 = RenderAt(road.gpu, 2500);
+        host->setParam("Smooth transition", 100);
+        const testhost::World at100 = RenderAt(road.gpu, 2500);
+        ASSERT_GT(Compare(at0, at100, 0).worst, 8);  // the value is read here
+        for (const auto& v : values) {
+            SCOPED_TRACE(v.given);
+            host->setParam("Smooth transition", v.given);
+            const testhost::World got = RenderAt(road.gpu, 2500);
+            const Difference d = Compare(got, v.countsAs == 0 ? at0 : at100, 0);
+            EXPECT_EQ(d.worst, 0) << Describe(d, "given", "held");
+        }
+    }
 }
 
 // After the first render nothing OpenCL is built again: no context, queue,
