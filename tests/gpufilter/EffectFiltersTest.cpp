@@ -73,6 +73,14 @@ struct Difference {
 
 bool Opaque(const testhost::World& w, int x, int y) { return w.at(x, y).alpha > 0; }
 
+long OpaquePixels(const testhost::World& w)
+{
+    long n = 0;
+    for (int y = 0; y < w.height(); ++y)
+        for (int x = 0; x < w.width(); ++x) n += Opaque(w, x, y);
+    return n;
+}
+
 // A pixel whose 8 neighbours are not all opaque, or not all transparent.
 bool OnCoverageEdge(const testhost::World& w, int x, int y)
 {
@@ -183,6 +191,7 @@ struct SameFrameCase {
     const Effect* effect;
     double fov, yaw, pitch, roll;
     int tolerance;
+    int width = 320, height = 160;
 };
 
 TEST_F(EffectFilter, EveryFilterMatchesItsSoftwarePathInFloatAndHalf)
@@ -197,6 +206,10 @@ TEST_F(EffectFilter, EveryFilterMatchesItsSoftwarePathInFloatAndHalf)
         // alone (below).
         {&kReframe, 0, 10, 0, 0, 3},     {&kReframe, 100, -30, 10, 0, 3}, {&kMapping, 0, 0, 0, 0, 3},
         {&kMapping, 150, 30, -10, 0, 3},
+        // The poles turned to the centre, on a frame of odd size.
+        {&kHorizon, -1, 0, 90, 0, 3, 1001, 501},  {&kHorizon, -1, 20, -90, 0, 3, 1001, 501},
+        {&kReframe, 50, 0, 90, 0, 3, 1001, 501},  {&kReframe, 50, -40, -90, 10, 3, 1001, 501},
+        {&kMapping, 80, 0, 90, 0, 3, 1001, 501},  {&kMapping, 80, 60, -90, 0, 3, 1001, 501},
     };
     for (const SameFrameCase& c : cases) {
         Load(*c.effect);
@@ -206,14 +219,16 @@ TEST_F(EffectFilter, EveryFilterMatchesItsSoftwarePathInFloatAndHalf)
         host->setParam("Roll", c.roll);
         // The software path writes a frame of the layer's size, so the flat
         // layer of the mapping has the size of the equirectangular frame.
-        testhost::World input = c.effect->flatInput ? SmoothCard(320, 160) : SmoothSphere(320, 160);
-        const testhost::World software = Software(input, 320, 160);
+        testhost::World input =
+            c.effect->flatInput ? SmoothCard(c.width, c.height) : SmoothSphere(c.width, c.height);
+        const testhost::World software = Software(input, c.width, c.height);
         for (PrPixelFormat format : kFormats) {
             SCOPED_TRACE(::testing::Message() << c.effect->name << " " << FormatName(format) << ", FOV " << c.fov
-                                              << ", angles " << c.yaw << " " << c.pitch << " " << c.roll);
+                                              << ", angles " << c.yaw << " " << c.pitch << " " << c.roll << ", "
+                                              << c.width << "x" << c.height);
             const testhost::World got = Gpu(input, format);
-            ASSERT_EQ(got.width(), 320);
-            ASSERT_EQ(got.height(), 160);
+            ASSERT_EQ(got.width(), c.width);
+            ASSERT_EQ(got.height(), c.height);
             const Difference d = Compare(got, software, c.tolerance, c.effect->flatInput);
             std::printf("%s %s: %s\n", c.effect->name, FormatName(format), Describe(d).c_str());
             EXPECT_LE(d.worst, c.tolerance) << Describe(d);
@@ -433,6 +448,38 @@ TEST_F(EffectFilter, TheMappingsOutputTakesTheRenderSize)
     EXPECT_EQ(out.width(), 1920);
     EXPECT_EQ(out.height(), 960);
     EXPECT_EQ(gpu->stats().framesCreatedByFilter, 1);
+}
+
+// The picture at a render size other than the layer's: the software path
+// draws a frame of the layer's size, so it is given the same card at the
+// render size (same aspect, same picture) and must show what the GPU filter
+// draws from the card at its own size.
+TEST_F(EffectFilter, TheMappingAtAnotherRenderSizeShowsTheSoftwarePicture)
+{
+    struct Case {
+        int layerW, layerH, renderW, renderH;
+    };
+    for (const Case c : {Case{320, 180, 640, 360}, Case{640, 320, 240, 120}}) {
+        SCOPED_TRACE(::testing::Message() << c.layerW << "x" << c.layerH << " rendered at " << c.renderW << "x"
+                                          << c.renderH);
+        Load(kMapping);
+        host->setParam("FOV", 100);
+        host->setParam("Yaw", 25);
+        host->setParam("Pitch", -10);
+        testhost::World atRenderSize = SmoothCard(c.renderW, c.renderH);
+        const testhost::World software = Software(atRenderSize, c.renderW, c.renderH);
+        ASSERT_GT(OpaquePixels(software), c.renderW * c.renderH / 20);  // the card is in view
+        gpu->setRenderSize(c.renderW, c.renderH);
+        for (PrPixelFormat format : kFormats) {
+            SCOPED_TRACE(FormatName(format));
+            const testhost::World got = Gpu(SmoothCard(c.layerW, c.layerH), format);
+            ASSERT_EQ(got.width(), c.renderW);
+            ASSERT_EQ(got.height(), c.renderH);
+            const Difference d = Compare(got, software, 3, true);
+            EXPECT_LE(d.worst, 3) << Describe(d);
+            EXPECT_LT(d.edgePixels, got.width() * got.height() / 100) << Describe(d);
+        }
+    }
 }
 
 // Render sizes other than the input's for the filters whose frame has the
