@@ -7,7 +7,7 @@
 // rotation is that of the host's angle values at the time. Strictly between
 // two keys, "Smooth transition" blends the slerp between the neighbouring
 // keys (0) with a squad spline through the keys around them (100); the first
-// and the last span are eased in and out. A span over which an angle turns
+// span is eased in and the last eased out (a lone span both). A span over which an angle turns
 // by 180 degrees or more is cut into shorter spans, each a plain slerp (no
 // easing, no blend), so the turn follows the keyed direction.
 
