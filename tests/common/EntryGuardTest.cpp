@@ -13,6 +13,9 @@
 #include "EffectTestSupport.h"
 #include "EntryGuard.h"
 #include "testhost/Bundle.h"
+#include "testhost/Host.h"
+#include "testhost/PremiereSequence.h"
+#include "testhost/World.h"
 
 namespace {
 
@@ -52,6 +55,66 @@ TEST_P(BundleDoor, CommandsWithoutAnActionAnswerZeroAndTouchNothing)
         EXPECT_EQ(std::memcmp(&in, &inCopy, sizeof(in)), 0);
         EXPECT_EQ(std::memcmp(&out, &outCopy, sizeof(out)), 0);
         EXPECT_EQ(bundle.entryPoint()(cmd, nullptr, nullptr, nullptr, nullptr, nullptr), PF_Err_NONE);
+    }
+}
+
+// A host that lacks a function a command is about to call answers 516, as
+// for any missing callback: nothing is called through a null pointer, and
+// nothing the command acquired (suites, a global record's handle) is left
+// behind. A basic suite that cannot release lends no suite at all.
+TEST_P(BundleDoor, MissingHostFunctionsAreBadCallbackParams)
+{
+    struct Case {
+        const char* function;
+        PF_Cmd cmd;
+        A_long application;
+    };
+    const A_long ae = testhost::kApplAfterEffects, premiere = testhost::kApplPremierePro;
+    const Case cases[] = {
+        {"sprintf", PF_Cmd_ABOUT, ae},
+        {"host_new_handle", PF_Cmd_GLOBAL_SETUP, ae},
+        {"host_lock_handle", PF_Cmd_GLOBAL_SETUP, ae},
+        {"host_dispose_handle", PF_Cmd_GLOBAL_SETUP, ae},  // a record it could never take back
+        {"host_dispose_handle", PF_Cmd_GLOBAL_SETDOWN, ae},
+        {"iterate", PF_Cmd_RENDER, ae},
+        {"iterate", PF_Cmd_RENDER, premiere},
+        {"AcquireSuite", PF_Cmd_ABOUT, ae},
+        {"AcquireSuite", PF_Cmd_GLOBAL_SETUP, ae},
+        {"AcquireSuite", PF_Cmd_GLOBAL_SETDOWN, ae},
+        {"AcquireSuite", PF_Cmd_RENDER, premiere},
+        {"ReleaseSuite", PF_Cmd_ABOUT, ae},
+        {"ReleaseSuite", PF_Cmd_GLOBAL_SETUP, ae},
+        {"ReleaseSuite", PF_Cmd_GLOBAL_SETUP, premiere},
+        {"ReleaseSuite", PF_Cmd_GLOBAL_SETDOWN, ae},
+        {"ReleaseSuite", PF_Cmd_RENDER, ae},
+        {"ReleaseSuite", PF_Cmd_RENDER, premiere},
+    };
+    const PF_Pixel sentinel = {9, 9, 9, 9};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.function << " withheld, command " << c.cmd
+                                          << (c.application == premiere ? " in Premiere Pro" : ""));
+        testhost::Host host(GetParam());
+        host.setApplication(c.application);
+        ASSERT_EQ(host.globalSetup(), PF_Err_NONE);  // a record for global setdown
+        ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
+        testhost::World in = testhost::makeTestPattern(32, 16), out(16, 8);
+        out.fill(sentinel);
+        const testhost::HostStats before = host.stats();
+
+        host.faults().withheldFunctions = {c.function};
+        EXPECT_EQ(host.command(c.cmd, &in, &out, nullptr), PF_Err_BAD_CALLBACK_PARAM);
+        const testhost::HostStats& after = host.stats();
+        EXPECT_EQ(after.suitesAcquired - before.suitesAcquired, after.suitesReleased - before.suitesReleased);
+        EXPECT_EQ(after.handlesAllocated, before.handlesAllocated);
+        EXPECT_EQ(after.iterateCalls, before.iterateCalls);
+        EXPECT_EQ(effect_test::CountPixels(out, sentinel), out.width() * out.height());
+        EXPECT_TRUE(host.premiere().heldNodes().empty());
+
+        // The global record is still there for a host that can dispose of it.
+        host.faults().withheldFunctions.clear();
+        EXPECT_EQ(host.globalSetdown(), PF_Err_NONE);
+        EXPECT_EQ(host.stats().liveHandles, 0);
+        EXPECT_EQ(host.stats().suitesAcquired, host.stats().suitesReleased);
     }
 }
 
