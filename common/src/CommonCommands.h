@@ -3,6 +3,14 @@
 
 #include "AE_Effect.h"
 
+// A host function the command is about to call: a host that lacks it (a
+// null pointer) gets PF_Err_BAD_CALLBACK_PARAM, thrown as a PF_Err.
+template <typename Function>
+void RequireHostFunction(Function* function)
+{
+    if (!function) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+}
+
 // About: "<name> v1.0\r<description>" into out_data->return_msg.
 PF_Err About(PF_InData* in_data, PF_OutData* out_data);
 
@@ -11,7 +19,9 @@ PF_Err GlobalSetdown(PF_InData* in_data);
 
 // Allocates, locks and clears the global drag record and stores its handle
 // in out_data->global_data; a host that refuses the handle leaves the effect
-// without a record (no drag then), which is not an error.
+// without a record (no drag then), which is not an error. A handle suite
+// that could not allocate, lock or later dispose of the record throws
+// PF_Err_BAD_CALLBACK_PARAM before anything is allocated.
 void AllocateGlobalDragState(PF_InData* in_data, PF_OutData* out_data);
 
 // Parameter declarations. Each clears a record, names it, fills it and hands

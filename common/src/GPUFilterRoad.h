@@ -23,7 +23,8 @@
 // OpenCL call that fails answers kGPUFilterErrOpenCL (Initialize: the
 // module then deletes the object); missing frames, empty or unusable frame
 // sizes and row bytes too short for a row answer kGPUFilterErrBadFrame; a
-// suite the host did not hand out answers kGPUFilterErrNoSuite; a failed
+// suite the host did not hand out, or a frame suite without a function the
+// render calls, answers kGPUFilterErrNoSuite; a failed
 // CreateGPUPPix answers its own error. No frame is created before the
 // render's inputs were found usable, and nothing is queued after a failure.
 //
@@ -103,7 +104,9 @@ public:
                         PPix*** outFrame) override
     {
         if (!params || !inFrames || !inFrames[0] || !outFrame) return kGPUFilterErrBadFrame;
-        if (!mGPUDeviceSuite || !mPPixSuite || !mPPix2Suite) return kGPUFilterErrNoSuite;
+        if (!mGPUDeviceSuite || !mPPixSuite || !mPPix2Suite ||
+            !HasGPUFrameFunctions(*mPPixSuite, *mPPix2Suite, *mGPUDeviceSuite))
+            return kGPUFilterErrNoSuite;
         Filter& f = self();
         if (!f.kernel || !f.queue) return kGPUFilterErrNoFilter;
         try {

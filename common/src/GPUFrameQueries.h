@@ -9,6 +9,15 @@
 #include "PrSDKGPUDeviceSuite.h"
 #include "PrSDKPPixSuite.h"
 
+// Whether the host's suites have every function that the queries below
+// and the creation of the output frame call.
+inline bool HasGPUFrameFunctions(const PrSDKPPixSuite& ppix, const PrSDKPPix2Suite& ppix2,
+                                 const PrSDKGPUDeviceSuite& device)
+{
+    return ppix.GetPixelAspectRatio && ppix.GetPixelFormat && ppix.GetBounds && ppix.GetRowBytes &&
+           ppix2.GetFieldOrder && device.GetGPUPPixDeviceIndex && device.CreateGPUPPix && device.GetGPUPPixData;
+}
+
 struct GPUFrameQueries {
     csSDK_uint32 parNumerator = 0, parDenominator = 0, deviceIndex = 0;
     prFieldType fieldOrder = 0;

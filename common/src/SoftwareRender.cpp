@@ -8,6 +8,7 @@
 
 #include "AEGP_SuiteHandler.h"
 #include "AE_EffectCB.h"
+#include "CommonCommands.h"
 #include "Renderer.h"
 #include "SoftwareRotation.h"
 
@@ -57,9 +58,10 @@ PF_Err IterateSoftwareRender(PF_InData* in_data, PF_OutData* out_data, PF_LayerD
     if (mapping == PixelMapping::Mapping2D) routine = Renderer::cb_Apply2DMapping;
 
     AEGP_SuiteHandler suites(in_data->pica_basicP);
+    const PF_Iterate8Suite1* iterate8 = suites.Iterate8Suite1();
+    RequireHostFunction(iterate8->iterate);
     const PF_LRect& area = output->extent_hint;
-    return suites.Iterate8Suite1()->iterate(in_data, 0, area.bottom - area.top, input, &area, &renderer, routine,
-                                            output);
+    return iterate8->iterate(in_data, 0, area.bottom - area.top, input, &area, &renderer, routine, output);
 }
 
 PF_Err RenderPremiereEffect(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,

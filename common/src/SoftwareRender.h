@@ -31,7 +31,8 @@ bool CheckRenderArguments(PF_InData* in_data, PF_ParamDef* params[], int paramCo
 // R = Rz(euler[0])·Ry(euler[1])·Rx(euler[2]), crops it to the output's aspect
 // for a reframing, and runs the host's iteration over the output's extent
 // with the routine of `mapping`. Answers the iteration's result; throws
-// PF_Err_BAD_CALLBACK_PARAM when the host has no iteration suite.
+// PF_Err_BAD_CALLBACK_PARAM when the host has no iteration suite or the
+// suite no iterate.
 PF_Err IterateSoftwareRender(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, PF_LayerDef* output,
                              EquiRemaper& remapper, const Eigen::Vector3d& euler, PixelMapping mapping);
 

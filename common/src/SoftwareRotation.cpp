@@ -16,17 +16,18 @@ namespace {
 
 // The four Premiere Pro suites of one render, acquired directly from the
 // basic suite in a fixed order and released (those acquired) on every way
-// out of the render.
+// out of the render. A basic suite that cannot release lends none of them,
+// so the render goes on as in a host without the Premiere suites.
 class PremiereSuites {
 public:
     explicit PremiereSuites(SPBasicSuite* basic) : basic_(basic)
     {
+        if (!SPBasicLendsSuites(basic_)) return;
         for (int i = 0; i < kCount; ++i) {
-            if (!basic_ || !basic_->AcquireSuite) break;
             const void* suite = nullptr;
-            if (basic_->AcquireSuite(kNames[i], kVersions[i], &suite) == kSPNoError && suite) {
-                suites_[i] = suite;
-            }
+            if (basic_->AcquireSuite(kNames[i], kVersions[i], &suite) != kSPNoError) continue;
+            if (suite) suites_[i] = suite;
+            else basic_->ReleaseSuite(kNames[i], kVersions[i]);  // success with nothing handed out
         }
     }
     ~PremiereSuites()

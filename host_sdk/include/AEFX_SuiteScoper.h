@@ -5,6 +5,9 @@
 // When the host cannot supply the suite, the scoper tells the user why (the
 // display-error flag and a message in out_data, when out_data is given) and
 // throws kAEFX_MissingSuiteError as a PF_Err, which the entry point answers.
+// A host whose basic suite cannot both acquire and release (or that has no
+// basic suite) lacks a callback rather than a suite: the scoper acquires
+// nothing through it and throws PF_Err_BAD_CALLBACK_PARAM.
 
 #include "AE_Effect.h"
 #include "AE_EffectCB.h"
@@ -21,14 +24,15 @@ public:
                      const char* errorText = kAEFX_MissingSuiteText)
         : basic_(in_data ? in_data->pica_basicP : nullptr), name_(name), version_(version), suite_(nullptr)
     {
+        if (!SPBasicLendsSuites(basic_)) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         const void* suite = nullptr;
-        const SPErr err = basic_ && basic_->AcquireSuite ? basic_->AcquireSuite(name, version, &suite) : 1;
+        const SPErr err = basic_->AcquireSuite(name, version, &suite);
         if (err == kSPNoError && suite) {
             suite_ = static_cast<const SuiteType*>(suite);
             return;
         }
         // A host may report success with no suite: give the acquisition back.
-        if (err == kSPNoError && basic_->ReleaseSuite) basic_->ReleaseSuite(name, version);
+        if (err == kSPNoError) basic_->ReleaseSuite(name, version);
         if (out_data) {
             out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
             if (in_data->utils && in_data->utils->ansi.sprintf)
@@ -39,7 +43,7 @@ public:
 
     ~AEFX_SuiteScoper()
     {
-        if (suite_ && basic_->ReleaseSuite) basic_->ReleaseSuite(name_, version_);
+        if (suite_) basic_->ReleaseSuite(name_, version_);
     }
 
     AEFX_SuiteScoper(const AEFX_SuiteScoper&) = delete;

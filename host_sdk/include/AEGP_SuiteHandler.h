@@ -1,7 +1,8 @@
 #pragma once
 // Per-command access to host suites: a suite is acquired from the basic
 // suite on first use and released when the handler goes out of scope, at the
-// end of the command. A missing basic suite or suite throws
+// end of the command. A missing suite, or a basic suite that cannot both
+// acquire and release (none at all included), throws
 // PF_Err_BAD_CALLBACK_PARAM as a PF_Err, which the entry point returns.
 
 #include "AE_EffectSuites.h"

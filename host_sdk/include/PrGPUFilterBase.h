@@ -26,8 +26,9 @@ public:
     // Keeps the instance's suites record, timeline id, node id and device
     // index, acquires the seven suites through the record's basic suite and
     // describes the instance's device (mDeviceInfo). Answers 0;
-    // suiteError_InvalidParms without an instance, suites record or basic
-    // suite; suiteError_Fail without the GPU device suite; the error of
+    // suiteError_InvalidParms without an instance, a suites record or a
+    // basic suite that can both acquire and release (then nothing is
+    // acquired); suiteError_Fail without the GPU device suite; the error of
     // GetDeviceInfo when the host cannot describe the device (mDeviceInfo
     // then stays zero). Any other suite the host refuses stays null: a
     // filter tests the suites it calls.

@@ -20,3 +20,11 @@ struct SPBasicSuite {
     SPErr (*ReallocateBlock)(void* block, size_t newSize, void** newblock);
     SPErr (*Undefined)(void);
 };
+
+// Whether `basic` can lend suites: hand them out and take them back. A suite
+// acquired through a basic suite that cannot release it could never be given
+// back, so none is acquired through such a one.
+inline bool SPBasicLendsSuites(const SPBasicSuite* basic)
+{
+    return basic && basic->AcquireSuite && basic->ReleaseSuite;
+}

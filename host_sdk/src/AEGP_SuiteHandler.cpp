@@ -6,10 +6,9 @@ AEGP_SuiteHandler::AEGP_SuiteHandler(const SPBasicSuite* pica_basicP) : basic_(p
 
 AEGP_SuiteHandler::~AEGP_SuiteHandler()
 {
-    // Release in reverse order of acquisition; nothing may escape a destructor.
-    for (int i = count_ - 1; i >= 0; --i) {
-        if (basic_ && basic_->ReleaseSuite) basic_->ReleaseSuite(slots_[i].name, slots_[i].version);
-    }
+    // Release in reverse order of acquisition; a suite is only ever acquired
+    // through a basic suite that can release it.
+    for (int i = count_ - 1; i >= 0; --i) basic_->ReleaseSuite(slots_[i].name, slots_[i].version);
 }
 
 const void* AEGP_SuiteHandler::Get(const char* name, A_long version) const
@@ -17,13 +16,13 @@ const void* AEGP_SuiteHandler::Get(const char* name, A_long version) const
     for (int i = 0; i < count_; ++i) {
         if (slots_[i].version == version && std::strcmp(slots_[i].name, name) == 0) return slots_[i].suite;
     }
-    if (!basic_ || !basic_->AcquireSuite) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+    if (!SPBasicLendsSuites(basic_)) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
     if (count_ == kMaxSlots) throw PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED);
     const void* suite = nullptr;
     const SPErr err = basic_->AcquireSuite(name, version, &suite);
     if (err != kSPNoError || !suite) {
         // A host may report failure after all: give back whatever it handed out.
-        if (err == kSPNoError && basic_->ReleaseSuite) basic_->ReleaseSuite(name, version);
+        if (err == kSPNoError) basic_->ReleaseSuite(name, version);
         throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
     }
     slots_[count_++] = Slot{name, version, suite};

@@ -36,8 +36,7 @@ PrGPUFilterBase::~PrGPUFilterBase() { ReleaseSuites(); }
 void PrGPUFilterBase::ReleaseSuites()
 {
     for (int i = kSuiteCount - 1; i >= 0; --i) {
-        if ((mAcquired & (1u << i)) && mBasicSuite && mBasicSuite->ReleaseSuite)
-            mBasicSuite->ReleaseSuite(kSuites[i].name, kSuites[i].version);
+        if (mAcquired & (1u << i)) mBasicSuite->ReleaseSuite(kSuites[i].name, kSuites[i].version);
     }
     mAcquired = 0;
     mGPUDeviceSuite = nullptr;
@@ -53,7 +52,7 @@ prSuiteError PrGPUFilterBase::Initialize(PrGPUFilterInstance* ioInstanceData)
 {
     if (!ioInstanceData) return suiteError_InvalidParms;
     piSuitesPtr suites = ioInstanceData->piSuites;
-    if (!suites || !suites->basicSuite || !suites->basicSuite->AcquireSuite) return suiteError_InvalidParms;
+    if (!suites || !SPBasicLendsSuites(suites->basicSuite)) return suiteError_InvalidParms;
 
     // A second initialisation starts from the host's answers afresh.
     ReleaseSuites();

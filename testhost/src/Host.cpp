@@ -202,7 +202,11 @@ void Host::prepare(PF_InData& in, World* input)
     in.downsample_x = in.downsample_y = in.pixel_aspect_ratio = PF_RationalScale{1, 1};
     in.global_data = globalData_;
     in.pica_basicP = faults_.nullBasicSuite ? nullptr : &basic_;
+    basic_.AcquireSuite = withholds("AcquireSuite") ? nullptr : AcquireSuite;
+    basic_.ReleaseSuite = withholds("ReleaseSuite") ? nullptr : ReleaseSuite;
 }
+
+bool Host::withholds(const char* function) const { return faults_.withheldFunctions.count(function) != 0; }
 
 PF_Err Host::call(PF_Cmd cmd, World* input, World* output, void* extra)
 {
@@ -431,12 +435,25 @@ SPErr Host::acquireSuite(const char* name, A_long version, const void** suite)
     *suite = nullptr;
     const std::string n(name);
     if (!faults_.withheldSuites.count(n)) {
-        if (n == kPFANSISuite && version == kPFANSISuiteVersion1) *suite = &kAnsiSuite;
-        else if (n == kPFHandleSuite && version == kPFHandleSuiteVersion2) *suite = &kHandleSuite;
-        else if (n == kPFIterate8Suite && version == kPFIterate8SuiteVersion1) *suite = &kIterate8Suite;
-        else if (isPremiere() && n == kPFPixelFormatSuite && version == kPFPixelFormatSuiteVersion1)
+        if (n == kPFANSISuite && version == kPFANSISuiteVersion1) {
+            ansiSuite_ = kAnsiSuite;
+            if (withholds("sprintf")) ansiSuite_.sprintf = nullptr;
+            *suite = &ansiSuite_;
+        } else if (n == kPFHandleSuite && version == kPFHandleSuiteVersion2) {
+            handleSuite_ = kHandleSuite;
+            if (withholds("host_new_handle")) handleSuite_.host_new_handle = nullptr;
+            if (withholds("host_lock_handle")) handleSuite_.host_lock_handle = nullptr;
+            if (withholds("host_dispose_handle")) handleSuite_.host_dispose_handle = nullptr;
+            *suite = &handleSuite_;
+        } else if (n == kPFIterate8Suite && version == kPFIterate8SuiteVersion1) {
+            iterate8Suite_ = kIterate8Suite;
+            if (withholds("iterate")) iterate8Suite_.iterate = nullptr;
+            *suite = &iterate8Suite_;
+        } else if (isPremiere() && n == kPFPixelFormatSuite && version == kPFPixelFormatSuiteVersion1) {
             *suite = PixelFormatSuite();
-        else if (isPremiere()) *suite = PremiereSuite(n, version);
+        } else if (isPremiere()) {
+            *suite = PremiereSuite(n, version);
+        }
         // A suite served from outside the host takes the place of its own.
         auto served = servedSuites_.find({n, version});
         if (served != servedSuites_.end()) *suite = served->second;
@@ -468,6 +485,7 @@ PF_Err Host::iterate(PF_InData*, A_long, A_long progress_final, PF_EffectWorld* 
 {
     if (!dst || !pix_fn || (dst->width > 0 && dst->height > 0 && !dst->data)) return PF_Err_BAD_CALLBACK_PARAM;
     ++stats_.iterateCalls;
+    if (faults_.iterateError) return faults_.iterateError;
     stats_.lastProgressFinal = progress_final;
     PF_Rect r = area ? *area : PF_Rect{0, 0, dst->width, dst->height};
     r.left = std::max<A_long>(r.left, 0);

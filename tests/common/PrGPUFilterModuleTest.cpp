@@ -207,4 +207,46 @@ TEST_F(GPUFilterModuleTest, TheObjectComesBackAsStoredWhenItsBaseIsNotFirst)
     EXPECT_EQ(g_script.destroyed, 1);
 }
 
+// A filter that keeps the base's Initialize.
+class BaseInitializeFilter : public PrGPUFilterBase {
+public:
+    prSuiteError Render(const PrGPUFilterRenderParams*, PPix** const*, unsigned long long, PPix***) override
+    {
+        return suiteError_NoError;
+    }
+};
+
+// A basic suite of the test's own that lends an empty suite for any name
+// and counts the acquisitions.
+int g_acquisitions = 0;
+SPErr AcquireEmptySuite(const char*, A_long, const void** suite)
+{
+    static const unsigned char kEmpty[512] = {};
+    *suite = kEmpty;
+    ++g_acquisitions;
+    return kSPNoError;
+}
+
+// Suites acquired through a basic suite without ReleaseSuite could never be
+// given back: the base acquires none and refuses the instance, as it does a
+// basic suite without AcquireSuite.
+TEST(GPUFilterBase, ABasicSuiteThatCannotReleaseLendsNothing)
+{
+    SPBasicSuite basic;
+    std::memset(&basic, 0, sizeof(basic));
+    basic.AcquireSuite = AcquireEmptySuite;
+    piSuites suites;
+    std::memset(&suites, 0, sizeof(suites));
+    suites.basicSuite = &basic;
+    PrGPUFilterInstance instance;
+    std::memset(&instance, 0, sizeof(instance));
+    instance.piSuites = &suites;
+    g_acquisitions = 0;
+    {
+        BaseInitializeFilter filter;
+        EXPECT_EQ(filter.Initialize(&instance), suiteError_InvalidParms);
+    }
+    EXPECT_EQ(g_acquisitions, 0);
+}
+
 }  // namespace

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "AEFX_SuiteScoper.h"
 #include "EffectTestSupport.h"
+#include "PF_PixelFormatSuite.h"
 #include "testhost/Host.h"
 
 namespace {
@@ -117,6 +119,31 @@ TEST_P(PremiereDoor, MissingBasicOrHandleSuiteIsABadCallbackParam)
     EXPECT_EQ(h.globalSetup(), PF_Err_BAD_CALLBACK_PARAM);
     h.faults().withheldSuites = {"PF ANSI Suite"};
     EXPECT_EQ(h.about(), PF_Err_BAD_CALLBACK_PARAM);
+}
+
+// A basic suite without AcquireSuite or ReleaseSuite lacks a callback: the
+// scoper acquires nothing through it (a suite it could not give back) and
+// throws 516, telling the user nothing.
+TEST(SuiteScoper, ABasicSuiteThatCannotLendIsABadCallbackParam)
+{
+    for (const char* function : {"AcquireSuite", "ReleaseSuite"}) {
+        SCOPED_TRACE(function);
+        testhost::Host host(EQUI_HORIZON_BUNDLE);
+        host.setApplication(testhost::kApplPremierePro);
+        host.faults().withheldFunctions = {function};
+        PF_InData in = host.inData();
+        PF_OutData out;
+        std::memset(&out, 0, sizeof(out));
+        try {
+            AEFX_SuiteScoper<PF_PixelFormatSuite1> formats(&in, kPFPixelFormatSuite, kPFPixelFormatSuiteVersion1,
+                                                           &out);
+            ADD_FAILURE() << "a suite was lent";
+        } catch (PF_Err err) {
+            EXPECT_EQ(err, PF_Err_BAD_CALLBACK_PARAM);
+        }
+        EXPECT_EQ(host.stats().suitesAcquired, 0);
+        EXPECT_STREQ(out.return_msg, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, PremiereDoor,

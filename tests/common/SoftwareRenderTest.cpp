@@ -43,6 +43,27 @@ TEST_P(SoftwareRender, MissingSuitesAreBadCallbackParams)
     EXPECT_EQ(host.render(in, out), PF_Err_BAD_CALLBACK_PARAM);
 }
 
+// An iteration that fails (a user's cancel, the host out of memory) makes
+// the render answer its error, in After Effects and in Premiere Pro, with
+// every suite given back.
+TEST_P(SoftwareRender, AFailingIterationIsTheRendersAnswer)
+{
+    testhost::World in = testhost::makeTestPattern(32, 16), out(16, 8);
+    for (A_long application : {testhost::kApplAfterEffects, testhost::kApplPremierePro}) {
+        host.setApplication(application);
+        for (PF_Err err : {PF_Interrupt_CANCEL, PF_Err_OUT_OF_MEMORY, PF_Err_INTERNAL_STRUCT_DAMAGED}) {
+            SCOPED_TRACE(::testing::Message() << "application " << application << ", error " << err);
+            host.faults().iterateError = err;
+            const int iterations = host.stats().iterateCalls;
+            EXPECT_EQ(host.render(in, out), err);
+            EXPECT_EQ(host.stats().iterateCalls, iterations + 1);  // the software road, on the CPU
+            EXPECT_EQ(host.stats().suitesAcquired, host.stats().suitesReleased);
+        }
+    }
+    host.faults().iterateError = PF_Err_NONE;
+    EXPECT_EQ(host.render(in, out), PF_Err_NONE);
+}
+
 TEST_P(SoftwareRender, MissingRecordsAreBadCallbackParams)
 {
     testhost::World in(16, 8);

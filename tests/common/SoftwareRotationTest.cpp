@@ -22,10 +22,12 @@ protected:
     }
 
     // Runs the render's rotation with the host's current values; "Smooth
-    // transition" is parameter 5.
-    Eigen::Matrix3d Render(bool dropIdenticalFirstKey = true)
+    // transition" is parameter 5. `basic` stands in for the host's basic
+    // suite when given.
+    Eigen::Matrix3d Render(bool dropIdenticalFirstKey = true, SPBasicSuite* basic = nullptr)
     {
         PF_InData in = host.inData();
+        if (basic) in.pica_basicP = basic;
         std::vector<PF_ParamDef*> params;
         for (int i = 0; i <= 5; ++i) params.push_back(&host.paramRecord(i));
         return SoftwareRenderRotation(&in, params.data(), angleIds, 5, dropIdenticalFirstKey).toRotationMatrix();
@@ -109,6 +111,43 @@ TEST_F(SoftwareRotationTest, WithoutThePremiereSuitesTheCurrentValuesHold)
     host.faults().nullBasicSuite = true;
     EXPECT_LT(AngleBetween(Render(), current), 1e-12);
     host.faults().nullBasicSuite = false;
+
+    // A basic suite that cannot give suites back lends none of them.
+    host.faults().withheldFunctions = {"ReleaseSuite"};
+    const int acquired = host.stats().suitesAcquired;
+    EXPECT_LT(AngleBetween(Render(), current), 1e-12);
+    EXPECT_EQ(host.stats().suitesAcquired, acquired);
+    EXPECT_TRUE(seq().stats().calls.empty());
+}
+
+// A basic suite that answers every acquisition with success and hands out
+// nothing, and counts what it lends and what comes back.
+int g_lent = 0, g_returned = 0;
+SPErr LendNothing(const char*, A_long, const void** suite)
+{
+    *suite = nullptr;
+    ++g_lent;
+    return kSPNoError;
+}
+SPErr TakeBack(const char*, A_long)
+{
+    ++g_returned;
+    return kSPNoError;
+}
+
+// An acquisition that succeeds without a suite is still given back, and
+// nothing is called through the missing suites.
+TEST_F(SoftwareRotationTest, AnAcquisitionThatHandsOutNothingIsGivenBack)
+{
+    host.setParam("Yaw", 30);
+    SPBasicSuite basic;
+    std::memset(&basic, 0, sizeof(basic));
+    basic.AcquireSuite = LendNothing;
+    basic.ReleaseSuite = TakeBack;
+    g_lent = g_returned = 0;
+    EXPECT_LT(AngleBetween(Render(true, &basic), ExpectedRotation(30, 0, 0)), 1e-12);
+    EXPECT_EQ(g_lent, 4);
+    EXPECT_EQ(g_returned, 4);
 }
 
 TEST_F(SoftwareRotationTest, AnEffectWhoseNodeIsNotFoundKeepsItsCurrentValues)

@@ -20,6 +20,7 @@
 
 #include "AE_Effect.h"
 #include "AE_EffectCB.h"
+#include "AE_EffectSuites.h"
 #include "AE_EffectUI.h"
 #include "SPBasic.h"
 #include "testhost/Bundle.h"
@@ -43,6 +44,13 @@ struct HostFaults {
     PF_Err registerUiError = PF_Err_NONE;  // register_ui answers this
     std::set<std::string> failingPremiereCalls;  // Premiere Pro suite operations that fail, by name
     int failThreadStartAt = -1;           // iterate cannot start its n-th extra worker (1-based)
+    PF_Err iterateError = PF_Err_NONE;    // iterate answers this at once, calling no routine
+    // Host functions served as null pointers, by name: the basic suite's
+    // "AcquireSuite" and "ReleaseSuite" (from the next command or inData()
+    // on), the handle suite's "host_new_handle", "host_lock_handle" and
+    // "host_dispose_handle", the ANSI suite's "sprintf" and the iterate
+    // suite's "iterate" (in every acquisition from now on).
+    std::set<std::string> withheldFunctions;
 };
 
 // A parameter as the effect declared it at params setup.
@@ -201,6 +209,7 @@ public:
 
 private:
     void prepare(PF_InData& in, World* input);
+    bool withholds(const char* function) const;
     PF_Err call(PF_Cmd cmd, World* input, World* output, void* extra);
 
     Bundle bundle_;
@@ -211,6 +220,10 @@ private:
     PF_OutData out_;
     PF_UtilCallbacks utils_;
     SPBasicSuite basic_;
+    // The suites as served to this host's effect, less any withheld function.
+    PF_ANSICallbacksSuite1 ansiSuite_{};
+    PF_HandleSuite2 handleSuite_{};
+    PF_Iterate8Suite1 iterate8Suite_{};
     PF_Handle globalData_ = nullptr;
     std::map<PF_Handle, std::unique_ptr<HandleRecord>> handles_;
     std::vector<DeclaredParam> declared_;
