@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -177,9 +178,12 @@ TEST_F(ClImageObject, DeviceAnswers)
     if (offered)
         EXPECT_EQ(alignmentQueryError, CL_SUCCESS);
     std::string formats;
-    for (const image_format& f : {kRGBA8, kRGBAF32, kRGBAF16, kR8}) {
+    const std::pair<image_format, const char*> named[] = {
+        {kRGBA8, "RGBA8"}, {kRGBAF32, "RGBAF32"}, {kRGBAF16, "RGBAF16"}, {kR8, "R8"}};
+    for (const auto& format : named) {
+        const image_format& f = format.first;
         const std::size_t bytes = static_cast<std::size_t>(cl::bitsPerPixel(f) / 8);
-        SCOPED_TRACE(testing::Message() << bytes << "-byte format " << f.get_format_ptr()->image_channel_order);
+        SCOPED_TRACE(format.second);
         const bool takes = takesImagesOverBuffers(f, 100, bytes);
         formats += takes ? "1" : "0";
         if (takes) {

@@ -9,14 +9,12 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <cl/Device.h>
 #include <cl/Image.h>
-#include <cl/Image_img.h>
 
 #include "OpenCLFixture.h"
 #include "PitchAlignmentProbe.h"
