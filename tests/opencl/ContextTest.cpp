@@ -10,22 +10,13 @@
 namespace {
 
 using cltest::OpenCLTest;
+using cltest::contextDevices;
 using cltest::openclErrorOf;
 using cltest::refCount;
 
 class ClContext : public OpenCLTest
 {
 };
-
-std::vector<cl_device_id> contextDevices(cl_context context)
-{
-    cl_uint count = 0;
-    clGetContextInfo(context, CL_CONTEXT_NUM_DEVICES, sizeof count, &count, nullptr);
-    std::vector<cl_device_id> ids(count);
-    if (count)
-        clGetContextInfo(context, CL_CONTEXT_DEVICES, count * sizeof(cl_device_id), ids.data(), nullptr);
-    return ids;
-}
 
 // The bool argument is ignored: both forms make a one-device context.
 TEST_F(ClContext, MadeForExactlyItsDevice)

@@ -16,11 +16,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <cl/Image.h>
+#include <cl/ImageFormat.h>
 #include <cl/Image_img.h>
 
 #include "OpenCLFixture.h"
@@ -87,8 +89,8 @@ protected:
     {
         OpenCLTest::SetUp();
         cl::forceImageImplementation(cl::Image::IMAGE_OBJECT);
-        clGetDeviceInfo(device.device.id(), 0x104A /* CL_DEVICE_IMAGE_PITCH_ALIGNMENT */, sizeof reportedAlignment,
-                        &reportedAlignment, nullptr);
+        alignmentQueryError = clGetDeviceInfo(device.device.id(), 0x104A /* CL_DEVICE_IMAGE_PITCH_ALIGNMENT */,
+                                              sizeof reportedAlignment, &reportedAlignment, nullptr);
     }
     void TearDown() override { cl::forceImageImplementation(static_cast<cl::Image::eType>(-1)); }
 
@@ -101,6 +103,13 @@ protected:
 
     // Whether the device creates a 2-D image of this format over a buffer.
     bool takesImagesOverBuffers(const image_format& format, int width, std::size_t bytes)
+    {
+        return imageOverBufferError(format, width, bytes) == CL_SUCCESS;
+    }
+
+    // The device's answer to a 2-D image of this format over a buffer at the
+    // aligned pitch; a refusal must come without an image.
+    cl_int imageOverBufferError(const image_format& format, int width, std::size_t bytes)
     {
         const std::size_t pitch = alignedPitch(static_cast<std::size_t>(width), bytes);
         boost::compute::buffer buffer(context.context, pitch * 2);
@@ -115,7 +124,8 @@ protected:
             clCreateImage(context.context.get(), CL_MEM_READ_WRITE, format.get_format_ptr(), &desc, nullptr, &error);
         if (image)
             clReleaseMemObject(image);
-        return error == CL_SUCCESS;
+        EXPECT_EQ(error == CL_SUCCESS, image != nullptr) << "error " << error;
+        return error;
     }
 
     std::vector<unsigned char> bufferBytes(const cl::Image& image)
@@ -138,6 +148,7 @@ protected:
     }
 
     cl_uint reportedAlignment = 0;
+    cl_int alignmentQueryError = CL_SUCCESS;
 };
 
 TEST_F(ClImageObject, FactoriesMakeImageObjects)
@@ -152,17 +163,48 @@ TEST_F(ClImageObject, FactoriesMakeImageObjects)
     EXPECT_EQ(image->device.device.id(), nullptr);  // left as the base sets it
 }
 
-// What this device does with images over buffers, on record in the test log.
+// What the device answers about images over buffers, per format, and its
+// pitch alignment: the answers agree with each other (a device that takes
+// an image over a buffer offers the feature and reports a power-of-two
+// alignment, so the 64 taken for a reported 0 only ever sizes the rows of
+// a standalone image), and the library's images follow them. The answers
+// go on record in the test log.
 TEST_F(ClImageObject, DeviceAnswers)
 {
+    // Core in OpenCL 2.x; an extension before and an option after.
+    const bool offered = device.device.supports_extension("cl_khr_image2d_from_buffer") ||
+                         (device.device.check_version(2, 0) && !device.device.check_version(3, 0));
+    const bool alignmentIsPowerOfTwo = reportedAlignment != 0 && (reportedAlignment & (reportedAlignment - 1)) == 0;
+    if (offered)
+        EXPECT_EQ(alignmentQueryError, CL_SUCCESS);
     std::string formats;
-    for (const image_format& f : {kRGBA8, kRGBAF32, kRGBAF16, kR8})
-        formats += takesImagesOverBuffers(f, 100, f == kR8 ? 1 : f == kRGBA8 ? 4 : f == kRGBAF16 ? 8 : 16) ? "1" : "0";
-    std::printf("[ measured ] pitch alignment reported %u; images over buffers (RGBA8, RGBAF32, RGBAF16, R8): %s\n",
-                reportedAlignment, formats.c_str());
+    const std::pair<image_format, const char*> named[] = {
+        {kRGBA8, "RGBA8"}, {kRGBAF32, "RGBAF32"}, {kRGBAF16, "RGBAF16"}, {kR8, "R8"}};
+    for (const auto& format : named) {
+        const image_format& f = format.first;
+        const std::size_t bytes = static_cast<std::size_t>(cl::bitsPerPixel(f) / 8);
+        SCOPED_TRACE(format.second);
+        const bool takes = takesImagesOverBuffers(f, 100, bytes);
+        formats += takes ? "1" : "0";
+        if (takes) {
+            EXPECT_TRUE(offered) << "an image over a buffer from a device that does not offer it";
+            EXPECT_EQ(alignmentQueryError, CL_SUCCESS);
+            EXPECT_TRUE(alignmentIsPowerOfTwo) << "alignment " << reportedAlignment;
+        }
+        const QSharedPointer<cl::Image> image = cl::createImage(queue, 100, 2, f, CL_MEM_READ_WRITE, nullptr, 0);
+        ASSERT_TRUE(image);
+        const cl::Image_img& img = static_cast<const cl::Image_img&>(*image);
+        EXPECT_EQ(img.imageSharesBuffer, takes);
+        if (takes)
+            EXPECT_EQ(image->rowPitch, alignedPitch(100, bytes));
+        else
+            EXPECT_EQ(image->rowPitch, img.image.get_info<std::size_t>(CL_IMAGE_ROW_PITCH));
+    }
+    std::printf("[ measured ] pitch alignment reported %u (query %d); images over buffers (RGBA8, RGBAF32, "
+                "RGBAF16, R8): %s\n",
+                reportedAlignment, alignmentQueryError, formats.c_str());
     RecordProperty("pitch_alignment", std::to_string(reportedAlignment));
     RecordProperty("image2d_over_buffer", formats);
-    SUCCEED();
 }
 
 // The device-buffer form takes only the aligned pitch: the width rounded up

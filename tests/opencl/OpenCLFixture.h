@@ -72,6 +72,17 @@ inline cl_uint refCount(cl_mem h) { return detail::referenceCount(clGetMemObject
 inline cl_uint refCount(cl_kernel h) { return detail::referenceCount(clGetKernelInfo, h, CL_KERNEL_REFERENCE_COUNT); }
 inline cl_uint refCount(cl_event h) { return detail::referenceCount(clGetEventInfo, h, CL_EVENT_REFERENCE_COUNT); }
 
+// The devices of a context, in the order it lists them.
+inline std::vector<cl_device_id> contextDevices(cl_context context)
+{
+    cl_uint count = 0;
+    clGetContextInfo(context, CL_CONTEXT_NUM_DEVICES, sizeof count, &count, nullptr);
+    std::vector<cl_device_id> ids(count);
+    if (count)
+        clGetContextInfo(context, CL_CONTEXT_DEVICES, count * sizeof(cl_device_id), ids.data(), nullptr);
+    return ids;
+}
+
 // The OpenCL error code of a call expected to raise opencl_error, or
 // CL_SUCCESS when it raised nothing.
 template<typename Call>

@@ -40,14 +40,28 @@ void throwOnError(cl_int error)
         BOOST_THROW_EXCEPTION(boost::compute::opencl_error(error));
 }
 
-// CL_DEVICE_IMAGE_PITCH_ALIGNMENT of the first device of the context, in
-// pixels; a failed query leaves 0, which is taken as 64 like a reported 0.
+// The first device of the context, null when its device list cannot be
+// read. The list is read whole, its size asked first: a context of several
+// devices refuses a read with room for one.
+cl_device_id firstDevice(cl_context context)
+{
+    std::size_t size = 0;
+    if (!context || clGetContextInfo(context, CL_CONTEXT_DEVICES, 0, nullptr, &size) != CL_SUCCESS ||
+        size < sizeof(cl_device_id))
+        return nullptr;
+    std::vector<cl_device_id> devices(size / sizeof(cl_device_id));
+    if (clGetContextInfo(context, CL_CONTEXT_DEVICES, devices.size() * sizeof(cl_device_id), devices.data(),
+                         nullptr) != CL_SUCCESS)
+        return nullptr;
+    return devices.front();
+}
+
+// CL_DEVICE_IMAGE_PITCH_ALIGNMENT of the first device of the queue's context,
+// in pixels; a failed query leaves 0, which is taken as 64 like a reported 0.
 cl_uint pitchAlignment(const Queue& queue)
 {
-    cl_device_id first = nullptr;
-    clGetContextInfo(queue.context.context.get(), CL_CONTEXT_DEVICES, sizeof first, &first, nullptr);
     cl_uint alignment = 0;
-    if (first)
+    if (const cl_device_id first = firstDevice(queue.context.context.get()))
         clGetDeviceInfo(first, kDeviceImagePitchAlignment, sizeof alignment, &alignment, nullptr);
     return alignment != 0 ? alignment : kDefaultPitchAlignment;
 }
