@@ -2,12 +2,15 @@
 #
 # One GoogleTest executable, registered with CTest test by test. Discovery
 # runs right before the tests, not at build time, so building never needs an
-# OpenCL driver. ENVIRONMENT is set for the tests only, not for discovery.
+# OpenCL driver. ENVIRONMENT is set for the tests only, not for discovery;
+# in the sanitizer build EQUI_SANITIZER_TEST_ENVIRONMENT comes with it.
 function(equi_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   set(properties TIMEOUT 600)
+  # The sanitizer run's settings (none in other builds).
+  list(APPEND T_ENVIRONMENT ${EQUI_SANITIZER_TEST_ENVIRONMENT})
   if(T_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
