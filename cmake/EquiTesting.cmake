@@ -9,10 +9,13 @@ function(equi_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   set(properties TIMEOUT 600)
-  # The sanitizer run's settings (none in other builds).
-  list(APPEND T_ENVIRONMENT ${EQUI_SANITIZER_TEST_ENVIRONMENT})
   if(T_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+  # The sanitizer run's settings (none in other builds), as a property of
+  # their own: a second ENVIRONMENT entry would not survive discovery.
+  if(EQUI_SANITIZER_TEST_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT_MODIFICATION "${EQUI_SANITIZER_TEST_ENVIRONMENT}")
   endif()
   equi_sanitizer_program(${name})
   gtest_discover_tests(${name}
