@@ -52,8 +52,9 @@ std::string Digits(long long frame, int width)
     return digits;
 }
 
-// The nearest continued-fraction convergent of scale/step whose step is at
-// most kMaxTimeStep (scale/step itself when its step is).
+// The last continued-fraction convergent of scale/step whose step is at
+// most kMaxTimeStep (scale/step itself when its step is); a convergent is
+// closer to the rate than any fraction with a smaller step.
 void TimeBase(long long scale, long long step, A_u_long& timeScale, A_long& timeStep)
 {
     long long p0 = 0, q0 = 1, p1 = 1, q1 = 0;  // the two convergents before

@@ -22,7 +22,7 @@ constexpr long long kMaxTimeStep = 2147483647LL / kMaxFrame;
 // and what the host gives of it. The sequence counts `ticksPerFrame` ticks
 // per frame, exactly. The effect interface's time_scale and time_step are
 // the rate itself when its step is at most kMaxTimeStep; otherwise the
-// nearest continued-fraction convergent of the rate with a step that is
+// last continued-fraction convergent of the rate with a step that is
 // (29.97 = 30000/1001 becomes 2997/100 and 23.976 becomes 2997/125, as
 // hosts write them). Either way frame × time_step fits in 32 bits for every
 // frame up to kMaxFrame, and current_time / time_step is the exact frame.

@@ -17,9 +17,14 @@
 //
 // Time: --fps sets the sequence's frame rate (30 by default), --frame the
 // frame rendered (0 by default), --frames a range written as a numbered
-// image sequence (see FramePath). --keyframe keys a parameter at a frame;
+// image sequence (see FrameNames). --keyframe keys a parameter at a frame;
 // keyframes make the host act as Premiere Pro, whose suites carry them.
 // --plot draws the rotation the software render uses over the range.
+//
+// Every value, parameter name and file is checked before anything is
+// written (RunFiles, and the effect's parameters once it has declared
+// them); a refusal ends with status 2 and a message naming the option and
+// its value. Every file is written whole or not at all.
 
 #include <algorithm>
 #include <chrono>

@@ -123,6 +123,26 @@ TEST_F(GpuHostTest, AFrameTooLargeForTheDeviceSaysSo)
     EXPECT_EQ(gpu->stats().liveFrames, 0);
 }
 
+// A filter whose output frame the device cannot hold: the render through
+// the GPU door ends with the reason, not with the filter's error code.
+TEST(GpuDoor, AFilterFrameTooLargeForTheDeviceEndsTheRenderWithItsSize)
+{
+    testhost::Host host(EQUI_MAPPING_BUNDLE);
+    host.setApplication(testhost::kApplPremierePro);
+    ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
+    ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
+    const testhost::World card = testhost::makeLabelledCard(64, 32, "A");
+    testhost::World output(1, 1);
+    try {
+        testhost::RenderThroughGpuDoor(host, card, PrPixelFormat_GPU_BGRA_4444_32f, 32767, 32767, output, 0);
+        ADD_FAILURE() << "rendered a frame the device cannot hold";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("frame of 32767x32767 float pixels needs 16384 MiB"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(host.globalSetdown(), PF_Err_NONE);
+}
+
 TEST_F(GpuHostTest, UploadedWorldsComeBackUnchanged)
 {
     testhost::World world(9, 4);
