@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,7 +52,9 @@ void CheckRunFiles(benchmark::State& state, int earlierFrames)
 void BM_CheckRunFilesEmptyDirectory(benchmark::State& state) { CheckRunFiles(state, 0); }
 void BM_CheckRunFilesEarlierFrames(benchmark::State& state) { CheckRunFiles(state, 100); }
 
-BENCHMARK(BM_CheckRunFilesEmptyDirectory)->Arg(1)->Arg(1000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CheckRunFilesEarlierFrames)->Arg(1)->Arg(1000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckRunFilesEmptyDirectory)
+    ->Arg(1)->Arg(1000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckRunFilesEarlierFrames)
+    ->Arg(1)->Arg(1000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

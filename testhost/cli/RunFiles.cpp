@@ -44,7 +44,8 @@ void CheckWritable(const std::string& what, const std::string& path)
     const std::string directory = target.parent_path().string();
     const testhost::FileIdentity dir = testhost::identify(directory);
     if (!dir.isDirectory) Refuse(what, "there is no directory " + directory);
-    if (::access(directory.c_str(), W_OK | X_OK) != 0) Refuse(what, "the directory " + directory + " cannot be written");
+    if (::access(directory.c_str(), W_OK | X_OK) != 0)
+        Refuse(what, "the directory " + directory + " cannot be written");
     const long nameMax = ::pathconf(directory.c_str(), _PC_NAME_MAX);
     const long pathMax = ::pathconf(directory.c_str(), _PC_PATH_MAX);
     if ((nameMax > 0 && target.filename().string().size() > static_cast<size_t>(nameMax)) ||

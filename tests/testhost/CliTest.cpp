@@ -19,6 +19,7 @@
 
 #include <QImage>
 
+#include "testhost/GpuHost.h"
 #include "testhost/World.h"
 
 namespace {
@@ -127,7 +128,7 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
         std::string message;
         std::string shell = "";
     };
-    const Case cases[] = {
+    std::vector<Case> all = {
         // Two names of one file, however spelled.
         {reframe, with(keyed, {"--output", "o.png", "--plot", "in.png"}), 2,
          "--input in.png and --plot in.png name one file"},
@@ -145,7 +146,8 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
          "frame 2 of --output frm.png (frm_0002.png) and frame 1 of --output frm.png (frm_0001.png) name one file"},
         {reframe, {"--input", "in.png", "--output", "dangling.png", "--save-pattern", "later.png"}, 2,
          "--save-pattern later.png and --output dangling.png name one file"},
-        {reframe, {"--input", "in.png", "--output", "hard.png"}, 2, "--input in.png and --output hard.png name one file"},
+        {reframe, {"--input", "in.png", "--output", "hard.png"}, 2,
+         "--input in.png and --output hard.png name one file"},
         // Values checked before the pattern is saved or a frame rendered.
         {reframe, {"--param", "Yaw=nan", "--save-pattern", "p.png", "--output", "out.png"}, 2,
          "--param Yaw=nan: Yaw wants a finite number"},
@@ -203,18 +205,20 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
          "--drag layer:1,2:3,99999999999: a point is two whole numbers"},
         {reframe, {"--drag", "layer:1,2:3,4:0", "--output", "out.png"}, 2,
          "--drag layer:1,2:3,4:0: a whole number from 1 to 1000000"},
-        // A GPU frame larger than the device holds in one buffer.
-        {EQUI_MAPPING_BUNDLE, {"--gpu", "--card", "64x32", "--size", "32768x32768", "--output", "out.png"}, 2,
-         "--size 32768x32768: the render's frame of 32768x32768 float pixels needs 16384 MiB, more than the"},
         // A write that fails (a file size limit here) leaves the earlier file.
-        {reframe, {"--input", "in.png", "--size", "256x128", "--output", "o.png"}, 1, "cannot write o.png: File too large",
-         "ulimit -f 1;"},
+        {reframe, {"--input", "in.png", "--size", "256x128", "--output", "o.png"}, 1,
+         "cannot write o.png: File too large", "ulimit -f 1;"},
     };
-    std::vector<std::string> threadCounts = {"-3", "abc", "0", "", "4x", "2.5", "99999999999", "+4", " 4"};
-    std::vector<Case> all(std::begin(cases), std::end(cases));
-    for (const std::string& bad : threadCounts)
+    // A GPU frame larger than the device holds in one buffer (the largest
+    // --size takes, on a device that cannot hold it).
+    if (!testhost::GpuFrameTooLarge(PrPixelFormat_GPU_BGRA_4444_32f, 32768, 32768).empty())
+        all.push_back({EQUI_MAPPING_BUNDLE,
+                       {"--gpu", "--card", "64x32", "--size", "32768x32768", "--output", "out.png"}, 2,
+                       "--size 32768x32768: the render's frame of 32768x32768 float pixels needs 16384 MiB, more "
+                       "than the"});
+    for (const char* bad : {"-3", "abc", "0", "", "4x", "2.5", "99999999999", "+4", " 4"})
         all.push_back({reframe, {"--output", "out.png", "--threads", bad}, 2,
-                       "--threads " + bad + ": a whole number from 1 to 2147483647"});
+                       std::string("--threads ") + bad + ": a whole number from 1 to 2147483647"});
 
     const std::map<std::string, std::string> before = Snapshot(dir);
     for (const Case& c : all) {
@@ -289,13 +293,15 @@ TEST_F(EquiHostCli, FilesAreReplacedWholeAndEachFrameHasItsOwn)
 {
     testhost::makeTestPattern(16, 8).save((dir / "sub" / "target.png").string());
     fs::create_symlink("sub/target.png", dir / "view.png");
-    const Outcome r = RunHost(dir, EQUI_REFRAME_AE_BUNDLE, {"--input", "in.png", "--size", "32x16", "--output", "view.png"});
+    const Outcome r =
+        RunHost(dir, EQUI_REFRAME_AE_BUNDLE, {"--input", "in.png", "--size", "32x16", "--output", "view.png"});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(fs::is_symlink(dir / "view.png"));
     EXPECT_EQ(testhost::World::load((dir / "sub" / "target.png").string()).width(), 32);
 
     const Outcome wide =
-        RunHost(dir, EQUI_REFRAME_AE_BUNDLE, {"--input", "in.png", "--size", "8x4", "--output", "o_%99d.png", "--frames", "0-3"});
+        RunHost(dir, EQUI_REFRAME_AE_BUNDLE,
+                {"--input", "in.png", "--size", "8x4", "--output", "o_%99d.png", "--frames", "0-3"});
     EXPECT_EQ(wide.status, 0) << wide.output;
     for (int f = 0; f <= 3; ++f) {
         const fs::path frame = dir / ("o_" + std::string(98, '0') + std::to_string(f) + ".png");
