@@ -4,7 +4,11 @@
 #
 # Programs that run under the sanitizers (tests, equi-host) link
 # equi_sanitizer_runtime: their sanitizer defaults and a never-unloaded
-# OpenCL loader (see sanitizer_runtime.cpp).
+# OpenCL loader (see sanitizer_runtime.cpp). The tests' environment
+# (EQUI_SANITIZER_TEST_ENVIRONMENT, set as each test's
+# ENVIRONMENT_MODIFICATION) names the LeakSanitizer suppressions (lsan.supp:
+# what system libraries keep until exit), which the programs the tests
+# start inherit.
 option(EQUI_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
 if(EQUI_SANITIZE)
@@ -13,6 +17,10 @@ if(EQUI_SANITIZE)
   add_library(equi_sanitizer_runtime INTERFACE)
   target_sources(equi_sanitizer_runtime INTERFACE ${CMAKE_CURRENT_LIST_DIR}/sanitizer_runtime.cpp)
   target_link_libraries(equi_sanitizer_runtime INTERFACE ${CMAKE_DL_LIBS})
+  set(EQUI_SANITIZER_TEST_ENVIRONMENT
+      "LSAN_OPTIONS=set:suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+else()
+  set(EQUI_SANITIZER_TEST_ENVIRONMENT "")
 endif()
 
 # equi_sanitizer_program(<target>): a program run under the sanitizers.

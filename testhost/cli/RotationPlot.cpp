@@ -14,6 +14,7 @@
 #include <Eigen/Geometry>
 
 #include "SoftwareRotation.h"
+#include "testhost/Files.h"
 #include "testhost/PremiereSequence.h"
 
 namespace equi_host {
@@ -107,7 +108,7 @@ std::vector<RotationSample> SampleRotations(testhost::Host& host, long long firs
     testhost::PremiereSequence& seq = host.premiere();
     std::vector<RotationSample> samples;
     for (long long f = first; f <= last; ++f) {
-        seq.setFrame(static_cast<A_long>(f));
+        seq.setFrame(f);
         seq.applyKeyedValues();
         RotationSample s;
         s.frame = f;
@@ -260,7 +261,7 @@ void DrawRotationPlot(const testhost::Host& host, const std::vector<RotationSamp
     p.drawText(QRectF(left, height - 26, plotW, 22), Qt::AlignHCenter,
                QString("frame (%1 frames per second)").arg(fps, 0, 'g', 6));
     p.end();
-    if (!image.save(QString::fromStdString(path), "PNG")) throw std::runtime_error("cannot write the plot " + path);
+    testhost::saveImageAtomically(image, path, "png");
 }
 
 }  // namespace equi_host

@@ -51,8 +51,8 @@ struct RotationSample {
 std::vector<RotationSample> SampleRotations(testhost::Host& host, long long first, long long last);
 
 // Draws yaw, pitch and roll against the frame number, one panel each, with
-// the keys of each angle marked, into a PNG file. Throws std::runtime_error
-// when the file cannot be written.
+// the keys of each angle marked, into a PNG file, whole or not at all.
+// Throws std::runtime_error when the file cannot be written.
 void DrawRotationPlot(const testhost::Host& host, const std::vector<RotationSample>& samples,
                       const std::string& title, const std::string& path);
 

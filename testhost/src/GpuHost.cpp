@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -43,6 +45,33 @@ int PixelSize(PrPixelFormat format)
     return 0;
 }
 
+// The first device of the first platform that has one (PoCL here), or a
+// null device.
+bc::device FirstDevice()
+{
+    for (const bc::platform& platform : bc::system::platforms()) {
+        const std::vector<bc::device> devices = platform.devices(CL_DEVICE_TYPE_ALL);
+        if (!devices.empty()) return devices.front();
+    }
+    return bc::device();
+}
+
+// A frame the device cannot hold in one buffer.
+struct FrameTooLarge : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Why `device` cannot hold a frame of `bytes` in one buffer, or "".
+std::string TooLargeFor(const bc::device& device, PrPixelFormat format, int width, int height, uint64_t bytes)
+{
+    const uint64_t most = device.get_info<cl_ulong>(CL_DEVICE_MAX_MEM_ALLOC_SIZE);
+    if (bytes <= most) return "";
+    auto mib = [](uint64_t b) { return std::to_string((b + (1 << 20) - 1) >> 20) + " MiB"; };
+    return "frame of " + std::to_string(width) + "x" + std::to_string(height) + " " +
+           (format == PrPixelFormat_GPU_BGRA_4444_16f ? "half-float" : "float") + " pixels needs " + mib(bytes) +
+           ", more than the " + mib(most) + " the OpenCL device " + device.name() + " holds in one buffer";
+}
+
 }  // namespace
 
 // One frame the host handed out: the handle is the address of `master`.
@@ -72,6 +101,7 @@ struct GpuHost::Impl {
     int rowPadding = 0;
     int renderWidth = 0, renderHeight = 0;
     std::map<PPixHand, std::unique_ptr<GpuFrame>> frames;
+    std::string refusedFrame;  // why the last frame too large for the device was refused
 
     // The named query answers suiteError_Fail when the faults say so.
     bool fails(const char* query)
@@ -103,6 +133,11 @@ PPixHand GpuHost::Impl::newFrame(PrPixelFormat format, int width, int height, bo
     frame->rowBytes = (width + rowPadding) * PixelSize(format);
     if (withMemory) {
         const size_t bytes = size_t(frame->rowBytes) * size_t(height);
+        const std::string tooLarge = TooLargeFor(device, format, width, height, bytes);
+        if (!tooLarge.empty()) {
+            refusedFrame = "the " + tooLarge;
+            throw FrameTooLarge(refusedFrame);
+        }
         frame->buffer = bc::buffer(context, bytes, CL_MEM_READ_WRITE);
         clSetMemObjectDestructorCallback(frame->buffer.get(), BufferDestroyed, nullptr);
         const unsigned char zero = 0;
@@ -156,6 +191,8 @@ prSuiteError CreateGPUPPix(csSDK_uint32 inDeviceIndex, PrPixelFormat inPixelForm
         return suiteError_NoError;
     } catch (const std::bad_alloc&) {
         return suiteError_OutOfMemory;
+    } catch (const FrameTooLarge&) {
+        return suiteError_OutOfMemory;  // the reason is kept for the host's message
     } catch (...) {
         return suiteError_Fail;  // the driver could not create the buffer
     }
@@ -244,13 +281,7 @@ GpuHost* GpuHost::active() { return g_activeGpu; }
 GpuHost::GpuHost(Host& host) : impl_(std::make_unique<Impl>(host))
 {
     Impl& g = *impl_;
-    for (const bc::platform& platform : bc::system::platforms()) {
-        const std::vector<bc::device> devices = platform.devices(CL_DEVICE_TYPE_ALL);
-        if (!devices.empty()) {
-            g.device = devices.front();
-            break;
-        }
-    }
+    g.device = FirstDevice();
     if (g.device.get() == nullptr) throw std::runtime_error("no OpenCL device for the GPU host");
     g.context = bc::context(g.device);
     g.queue = bc::command_queue(g.context, g.device);
@@ -498,7 +529,17 @@ prSuiteError RenderThroughGpuDoor(Host& host, const World& input, PrPixelFormat 
         if (!err) err = disposed;
     }
     const prSuiteError down = gpu.shutdown();
+    // A frame the filter asked for and the device cannot hold says so.
+    if (err && !gpu.impl().refusedFrame.empty()) throw std::runtime_error(gpu.impl().refusedFrame);
     return err ? err : down;
+}
+
+std::string GpuFrameTooLarge(PrPixelFormat format, int width, int height)
+{
+    const int pixel = PixelSize(format);
+    const bc::device device = FirstDevice();
+    if (!pixel || device.get() == nullptr) return "";
+    return TooLargeFor(device, format, width, height, uint64_t(width) * uint64_t(height) * uint64_t(pixel));
 }
 
 }  // namespace testhost

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -326,10 +327,16 @@ int Host::paramIndex(const std::string& name) const
 }
 
 namespace {
-PF_Fixed ToFixed(double v)
+// The 16.16 value of parameter `name`; a value beyond it (or NaN) is refused
+// with the parameter's name and the value.
+PF_Fixed ToFixed(const std::string& name, double v)
 {
     const double scaled = std::round(v * 65536.0);
-    if (!(scaled >= -2147483648.0 && scaled <= 2147483647.0)) throw std::out_of_range("value out of 16.16 range");
+    if (!(scaled >= -2147483648.0 && scaled <= 2147483647.0)) {
+        std::ostringstream message;
+        message << name << " = " << v << " is outside the 16.16 fixed-point range of the parameter (-32768 to 32768)";
+        throw std::out_of_range(message.str());
+    }
     return static_cast<PF_Fixed>(scaled);
 }
 }  // namespace
@@ -338,8 +345,8 @@ void Host::setParam(const std::string& name, double value)
 {
     PF_ParamDef& p = values_.at(paramIndex(name));
     switch (p.param_type) {
-    case PF_Param_FIX_SLIDER: p.u.fd.value = ToFixed(value); break;
-    case PF_Param_ANGLE: p.u.ad.value = ToFixed(value); break;
+    case PF_Param_FIX_SLIDER: p.u.fd.value = ToFixed(name, value); break;
+    case PF_Param_ANGLE: p.u.ad.value = ToFixed(name, value); break;
     case PF_Param_FLOAT_SLIDER: p.u.fs_d.value = value; break;
     default: throw std::invalid_argument("parameter type cannot be set: " + name);
     }

@@ -1,8 +1,9 @@
 #include "testhost/PremiereSequence.h"
 
-#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
 #include "PrSDKVideoSegmentSuite.h"
@@ -19,11 +20,25 @@ void PremiereSequence::setFrameRate(A_u_long timeScale, A_long timeStep)
     if (timeScale == 0 || timeStep <= 0) throw std::invalid_argument("frame rate needs a positive scale and step");
     if ((kPrTicksPerSecond * timeStep) % timeScale != 0)
         throw std::invalid_argument("frame rate is not a whole number of ticks per frame");
-    ticksPerFrame_ = kPrTicksPerSecond * timeStep / static_cast<PrTime>(timeScale);
+    setFrameRate(timeScale, timeStep, kPrTicksPerSecond * timeStep / static_cast<PrTime>(timeScale));
+}
+
+void PremiereSequence::setFrameRate(A_u_long timeScale, A_long timeStep, PrTime ticksPerFrame)
+{
+    if (timeScale == 0 || timeStep <= 0 || ticksPerFrame <= 0)
+        throw std::invalid_argument("frame rate needs a positive scale, step and ticks per frame");
+    ticksPerFrame_ = ticksPerFrame;
     host_.setTime(0, timeStep, timeScale);
 }
 
-void PremiereSequence::setFrame(A_long frame) { host_.setTime(frame * host_.timeStep(), host_.timeStep(), host_.timeScale()); }
+void PremiereSequence::setFrame(long long frame)
+{
+    const long long step = host_.timeStep();
+    if (frame < 0 || (step != 0 && frame > std::numeric_limits<A_long>::max() / std::abs(step)))
+        throw std::out_of_range("frame " + std::to_string(frame) + " at a time step of " +
+                                std::to_string(host_.timeStep()) + " does not fit in the host's 32-bit time");
+    host_.setTime(static_cast<A_long>(frame * step), host_.timeStep(), host_.timeScale());
+}
 
 void PremiereSequence::setClip(A_long trackItemStart, A_long duration)
 {
@@ -120,35 +135,15 @@ void PremiereSequence::setKeyframeAtFrame(const std::string& param, long long fr
     setKeyframe(param, ticksAtFrame(frame), value);
 }
 
-void PremiereSequence::setKeyframeSpec(const std::string& spec)
-{
-    const std::string bad = "keyframe wants NAME=VALUE@FRAME (a frame of 0 or more, a finite value): " + spec;
-    const size_t eq = spec.find('=');
-    const size_t at = spec.rfind('@');
-    if (eq == std::string::npos || eq == 0 || at == std::string::npos || at < eq) throw std::invalid_argument(bad);
-    const std::string valueText = spec.substr(eq + 1, at - eq - 1);
-    const std::string frameText = spec.substr(at + 1);
-    size_t usedValue = 0, usedFrame = 0;
-    long long frame = 0;
-    double value = 0;
-    try {
-        value = std::stod(valueText, &usedValue);
-        frame = std::stoll(frameText, &usedFrame);
-    } catch (const std::exception&) {
-        throw std::invalid_argument(bad);
-    }
-    if (usedValue != valueText.size() || usedFrame != frameText.size() || frameText[0] == '-' || frame < 0 ||
-        !std::isfinite(value))
-        throw std::invalid_argument(bad);
-    setKeyframeAtFrame(spec.substr(0, eq), frame, value);
-}
-
 void PremiereSequence::clearKeyframes() { keys_.clear(); }
 
 void PremiereSequence::applyKeyedValues()
 {
-    const PrTime now = static_cast<PrTime>(static_cast<double>(host_.currentTime()) / host_.timeStep() *
-                                           static_cast<double>(ticksPerFrame_));
+    // current_time · ticks per frame / time_step, exactly: the product needs
+    // more than 64 bits (31 + 38), the result does not.
+    const A_long step = host_.timeStep();
+    const PrTime now =
+        step > 0 ? static_cast<PrTime>(static_cast<__int128>(host_.currentTime()) * ticksPerFrame_ / step) : 0;
     for (const auto& k : keys_)
         if (!k.second.empty()) host_.setParam(k.first, valueAt(k.first, now));
 }

@@ -6,6 +6,8 @@
 
 #include <QImageReader>
 
+#include "testhost/Files.h"
+
 namespace testhost {
 
 World::World(int width, int height, int rowPadding)
@@ -102,8 +104,8 @@ QImage World::toImage() const
 
 void World::save(const std::string& path) const
 {
-    if (width() == 0 || height() == 0 || !toImage().save(QString::fromStdString(path)))
-        throw std::runtime_error("cannot write image " + path);
+    if (width() == 0 || height() == 0) throw std::runtime_error("cannot write image " + path + ": it is empty");
+    saveImageAtomically(toImage(), path);
 }
 
 }  // namespace testhost

@@ -1,5 +1,7 @@
-// The equi-host program itself, run as a user runs it: refused options end
-// with status 2 and a message, before anything is read or written.
+// The equi-host program itself, run as a user runs it: a refused command
+// line ends with status 2 and a message that names the option and its
+// value, before anything is written; a write that fails ends with status 1
+// and leaves the earlier file as it was.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +11,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include <QImage>
+
+#include "testhost/GpuHost.h"
 #include "testhost/World.h"
 
 namespace {
@@ -31,9 +38,13 @@ std::string Quoted(const std::string& s)
     return q + "'";
 }
 
-Outcome EquiHost(const std::vector<std::string>& args)
+// Runs equi-host with `bundle`, in `dir` unless it is empty; `shell` comes
+// before it in the same shell (a limit, say).
+Outcome RunHost(const fs::path& dir, const char* bundle, const std::vector<std::string>& args,
+            const std::string& shell = "")
 {
-    std::string command = Quoted(EQUI_HOST) + " --bundle " + Quoted(EQUI_REFRAME_AE_BUNDLE);
+    std::string command = (dir.empty() ? "" : "cd " + Quoted(dir.string()) + " && ") + shell + " " +
+                          Quoted(EQUI_HOST) + " --bundle " + Quoted(bundle);
     for (const std::string& a : args) command += " " + Quoted(a);
     command += " 2>&1";
     Outcome run;
@@ -53,6 +64,20 @@ std::string Contents(const fs::path& p)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Every entry below `dir`: a hash of a file's bytes, a link's target, or a
+// directory.
+std::map<std::string, std::string> Snapshot(const fs::path& dir)
+{
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+        const std::string name = e.path().lexically_relative(dir).string();
+        if (e.is_symlink()) entries[name] = "link to " + fs::read_symlink(e.path()).string();
+        else if (e.is_directory()) entries[name] = "directory";
+        else entries[name] = std::to_string(std::hash<std::string>()(Contents(e.path())));
+    }
+    return entries;
+}
+
 class EquiHostCli : public ::testing::Test {
 protected:
     void SetUp() override
@@ -66,17 +91,146 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
+    // In the test's own working directory.
+    Outcome EquiHost(const std::vector<std::string>& args) { return RunHost({}, EQUI_REFRAME_AE_BUNDLE, args); }
+
     fs::path dir, input;
     std::string original;
 };
 
-TEST_F(EquiHostCli, BadThreadCountsAreRefused)
+// A table of bad command lines: each is refused (status 2) or fails (1)
+// with a message naming the option and its value, and leaves every file of
+// the directory as it was: none written, none changed, no temporary file.
+TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
 {
-    for (const char* bad : {"-3", "abc", "0", "", "4x", "2.5", "99999999999"}) {
-        const Outcome r = EquiHost({"--pattern-size", "64x32", "--output", (dir / "out.png").string(), "--threads", bad});
-        EXPECT_EQ(r.status, 2) << bad << ": " << r.output;
-        EXPECT_NE(r.output.find("bad --threads: " + std::string(bad)), std::string::npos) << r.output;
-        EXPECT_FALSE(fs::exists(dir / "out.png")) << bad;
+    // An earlier output, links to the input, a frame of a sequence that is
+    // a link to the input, one that links to another frame, and a link to a
+    // file still to be written.
+    testhost::makeTestPattern(16, 8).save((dir / "o.png").string());
+    fs::create_symlink("in.png", dir / "link.png");
+    fs::create_hard_link(input, dir / "hard.png");
+    fs::create_symlink("in.png", dir / "seq_0002.png");
+    fs::create_symlink("frm_0002.png", dir / "frm_0001.png");
+    fs::create_symlink("later.png", dir / "dangling.png");
+
+    const char* const reframe = EQUI_REFRAME_BUNDLE;
+    const std::vector<std::string> keyed = {"--input", "in.png", "--keyframe", "Yaw=0@0", "--keyframe", "Yaw=90@3",
+                                            "--frames", "0-3"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::string longName(300, 'a');
+    struct Case {
+        const char* bundle;
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+        std::string shell = "";
+    };
+    std::vector<Case> all = {
+        // Two names of one file, however spelled.
+        {reframe, with(keyed, {"--output", "o.png", "--plot", "in.png"}), 2,
+         "--input in.png and --plot in.png name one file"},
+        {reframe, with(keyed, {"--output", "o.png", "--plot", "o_0002.png"}), 2,
+         "--plot o_0002.png and frame 2 of --output o.png (o_0002.png) name one file"},
+        {reframe, with(keyed, {"--output", "o.png", "--plot", "link.png"}), 2,
+         "--input in.png and --plot link.png name one file"},
+        {reframe, with(keyed, {"--save-pattern", "p.png", "--plot", "sub/../p.png"}), 2,
+         "--save-pattern p.png and --plot sub/../p.png name one file"},
+        {reframe, with(keyed, {"--output", "o_%d.png", "--save-pattern", "./o_3.png"}), 2,
+         "--save-pattern ./o_3.png and frame 3 of --output o_%d.png (o_3.png) name one file"},
+        {reframe, with(keyed, {"--output", "seq.png"}), 2,
+         "--input in.png and frame 2 of --output seq.png (seq_0002.png) name one file"},
+        {reframe, with(keyed, {"--output", "frm.png"}), 2,
+         "frame 2 of --output frm.png (frm_0002.png) and frame 1 of --output frm.png (frm_0001.png) name one file"},
+        {reframe, {"--input", "in.png", "--output", "dangling.png", "--save-pattern", "later.png"}, 2,
+         "--save-pattern later.png and --output dangling.png name one file"},
+        {reframe, {"--input", "in.png", "--output", "hard.png"}, 2,
+         "--input in.png and --output hard.png name one file"},
+        // Values checked before the pattern is saved or a frame rendered.
+        {reframe, {"--param", "Yaw=nan", "--save-pattern", "p.png", "--output", "out.png"}, 2,
+         "--param Yaw=nan: Yaw wants a finite number"},
+        {reframe, {"--param", "Nope=3", "--save-pattern", "p.png", "--output", "out.png"}, 2,
+         "--param Nope=3: unknown parameter: Nope"},
+        {reframe, {"--keyframe", "Yaw=40000@2", "--frames", "0-2", "--output", "out.png"}, 2,
+         "--keyframe Yaw=40000@2: Yaw = 40000 is outside the 16.16 fixed-point range"},
+        {reframe, {"--param", "Yaw=40000", "--output", "out.png"}, 2,
+         "--param Yaw=40000: Yaw = 40000 is outside the 16.16 fixed-point range"},
+        {reframe, {"--param", "Smooth transition=nan", "--output", "out.png"}, 2,
+         "--param Smooth transition=nan: Smooth transition wants a finite number"},
+        {reframe, {"--keyframe", "Smooth transition=inf@1", "--output", "out.png"}, 2,
+         "--keyframe Smooth transition=inf@1: Smooth transition wants a finite number"},
+        {reframe, {"--keyframe", "FOV=-inf@1", "--output", "out.png"}, 2, "--keyframe FOV=-inf@1: FOV wants a finite"},
+        // Paths to write checked before anything renders.
+        {reframe, {"--output", "nodir/out.png", "--save-pattern", "p.png"}, 2,
+         "--output nodir/out.png: there is no directory"},
+        {reframe, {"--output", "out.xyz", "--save-pattern", "p.png"}, 2,
+         "--output out.xyz: no image format Qt writes has its suffix"},
+        {reframe, {"--output", "out.png", "--save-pattern", "p"}, 2,
+         "--save-pattern p: no image format Qt writes has its suffix"},
+        {reframe, {"--keyframe", "Yaw=0@0", "--frames", "0-2", "--output", "out.png", "--plot", "nodir/p.png"}, 2,
+         "--plot nodir/p.png: there is no directory"},
+        {reframe, {"--output", "sub"}, 2, "--output sub: is a directory"},
+        {reframe, {"--output", longName + ".png"}, 2,
+         "--output " + longName + ".png: the file name is too long for the directory"},
+        // The last frame's name is the longest: 160 + 1 + 99 + 4 characters.
+        {reframe, {"--output", longName.substr(0, 160) + "_%99d.png", "--frames", "0-3"}, 2,
+         "frame 3 of --output " + longName.substr(0, 160) + "_%99d.png"},
+        {reframe, {"--output", "out_%d/x.png", "--frames", "0-3"}, 2,
+         "--output out_%d/x.png: the frame field belongs in the file name"},
+        // Frame rates parsed without overflow, with one message.
+        {reframe, {"--fps", "999999999999999/999999999999998", "--output", "out.png"}, 2,
+         "--fps 999999999999999/999999999999998: the rate gives no whole number of the sequence's ticks per frame"},
+        {reframe, {"--fps", "1000000000000000/1", "--output", "out.png"}, 2,
+         "--fps 1000000000000000/1: a frame rate is a number of frames per second"},
+        // Sizes, frames, keys and counts: the whole text or nothing.
+        {reframe, {"--size", "4294967304x8", "--output", "out.png"}, 2, "--size 4294967304x8: a size is WxH"},
+        {reframe, {"--size", "3x2junk", "--output", "out.png"}, 2, "--size 3x2junk: a size is WxH"},
+        {reframe, {"--pattern-size", "0x4", "--output", "out.png"}, 2, "--pattern-size 0x4: a size is WxH"},
+        {reframe, {"--card", "3x2junk:A", "--output", "out.png"}, 2, "--card 3x2junk:A: a size is WxH"},
+        {reframe, {"--keyframe", "Yaw=5@+3", "--output", "out.png"}, 2,
+         "--keyframe Yaw=5@+3: a frame is a whole number from 0 to 9999999"},
+        {reframe, {"--keyframe", "Yaw=5@ 3", "--output", "out.png"}, 2,
+         "--keyframe Yaw=5@ 3: a frame is a whole number from 0 to 9999999"},
+        {reframe, {"--keyframe", "Yaw=5@2000000000", "--output", "out.png"}, 2,
+         "--keyframe Yaw=5@2000000000: a frame is a whole number from 0 to 9999999"},
+        {reframe, {"--keyframe", "Yaw=5@3", "--keyframe", "Yaw=6@3", "--output", "out.png"}, 2,
+         "--keyframe Yaw=6@3: Yaw is keyed at frame 3 already"},
+        {reframe, {"--view", "comp:1,2", "--output", "out.png"}, 2, "--view comp:1,2: wants comp|layer:OX,OY,ZOOM"},
+        {reframe, {"--view", "comp:1,2,0", "--output", "out.png"}, 2, "--view comp:1,2,0: the zoom must be above 0"},
+        {reframe, {"--view", "comp:1,nan,1", "--output", "out.png"}, 2, "--view comp:1,nan,1: wants a finite number"},
+        {reframe, {"--drag", "layer:1,2:3", "--output", "out.png"}, 2, "--drag layer:1,2:3: wants comp|layer:"},
+        {reframe, {"--drag", "layer:1,2:3,99999999999", "--output", "out.png"}, 2,
+         "--drag layer:1,2:3,99999999999: a point is two whole numbers"},
+        {reframe, {"--drag", "layer:1,2:3,4:0", "--output", "out.png"}, 2,
+         "--drag layer:1,2:3,4:0: a whole number from 1 to 1000000"},
+        // A write that fails (a file size limit here) leaves the earlier file.
+        {reframe, {"--input", "in.png", "--size", "256x128", "--output", "o.png"}, 1,
+         "cannot write o.png: File too large", "ulimit -f 1;"},
+    };
+    // A GPU frame larger than the device holds in one buffer (the largest
+    // --size takes, on a device that cannot hold it).
+    if (!testhost::GpuFrameTooLarge(PrPixelFormat_GPU_BGRA_4444_32f, 32768, 32768).empty())
+        all.push_back({EQUI_MAPPING_BUNDLE,
+                       {"--gpu", "--card", "64x32", "--size", "32768x32768", "--output", "out.png"}, 2,
+                       "--size 32768x32768: the render's frame of 32768x32768 float pixels needs 16384 MiB, more "
+                       "than the"});
+    for (const char* bad : {"-3", "abc", "0", "", "4x", "2.5", "99999999999", "+4", " 4"})
+        all.push_back({reframe, {"--output", "out.png", "--threads", bad}, 2,
+                       std::string("--threads ") + bad + ": a whole number from 1 to 2147483647"});
+
+    const std::map<std::string, std::string> before = Snapshot(dir);
+    for (const Case& c : all) {
+        std::string line = c.shell;
+        for (const std::string& a : c.args) line += " " + a;
+        const Outcome r = RunHost(dir, c.bundle, c.args, c.shell);
+        EXPECT_EQ(r.status, c.status) << line << "\n" << r.output;
+        EXPECT_NE(r.output.find("equi-host: " + c.message), std::string::npos) << line << "\n" << r.output;
+        EXPECT_EQ(Snapshot(dir), before) << line;
+        // Put the directory back for the next line whatever this one did.
+        for (const fs::directory_entry& e : fs::directory_iterator(dir))
+            if (!before.count(e.path().filename().string())) fs::remove_all(e.path());
     }
 }
 
@@ -110,7 +264,9 @@ TEST_F(EquiHostCli, WritingOverTheInputIsRefused)
         for (const char* option : {"--output", "--save-pattern"}) {
             const Outcome r = EquiHost({"--input", input.string(), option, out});
             EXPECT_EQ(r.status, 2) << option << " " << out << ": " << r.output;
-            EXPECT_NE(r.output.find(std::string(option) + " names the input file"), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find("--input " + input.string() + " and " + option + " " + out + " name one file"),
+                      std::string::npos)
+                << r.output;
             EXPECT_EQ(Contents(input), original) << option << " " << out;
         }
     }
@@ -120,7 +276,7 @@ TEST_F(EquiHostCli, WritingOverTheInputIsRefused)
     const Outcome seq = EquiHost({"--input", numbered.string(), "--output", (dir / "frame_%04d.png").string(),
                                   "--frames", "2-4", "--size", "16x8"});
     EXPECT_EQ(seq.status, 2) << seq.output;
-    EXPECT_NE(seq.output.find("--output names the input file"), std::string::npos) << seq.output;
+    EXPECT_NE(seq.output.find("and frame 3 of --output"), std::string::npos) << seq.output;
     EXPECT_EQ(Contents(numbered), original);
     EXPECT_FALSE(fs::exists(dir / "frame_0002.png"));
 
@@ -129,6 +285,95 @@ TEST_F(EquiHostCli, WritingOverTheInputIsRefused)
     EXPECT_EQ(ok.status, 0) << ok.output;
     EXPECT_TRUE(fs::exists(dir / "sub" / "in.png"));
     EXPECT_EQ(Contents(input), original);
+}
+
+// Writes replace a file in one step, through a link to where it points,
+// and a field of any width gives each frame its own file.
+TEST_F(EquiHostCli, FilesAreReplacedWholeAndEachFrameHasItsOwn)
+{
+    testhost::makeTestPattern(16, 8).save((dir / "sub" / "target.png").string());
+    fs::create_symlink("sub/target.png", dir / "view.png");
+    const Outcome r =
+        RunHost(dir, EQUI_REFRAME_AE_BUNDLE, {"--input", "in.png", "--size", "32x16", "--output", "view.png"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::is_symlink(dir / "view.png"));
+    EXPECT_EQ(testhost::World::load((dir / "sub" / "target.png").string()).width(), 32);
+
+    const Outcome wide =
+        RunHost(dir, EQUI_REFRAME_AE_BUNDLE,
+                {"--input", "in.png", "--size", "8x4", "--output", "o_%99d.png", "--frames", "0-3"});
+    EXPECT_EQ(wide.status, 0) << wide.output;
+    for (int f = 0; f <= 3; ++f) {
+        const fs::path frame = dir / ("o_" + std::string(98, '0') + std::to_string(f) + ".png");
+        EXPECT_EQ(testhost::World::load(frame.string()).width(), 8) << frame;
+    }
+    // Nothing else is left: no temporary file.
+    int entries = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 7);  // in.png, sub, view.png and the four frames
+}
+
+// At 29.97 frames per second frame × 1001 leaves 32 bits from frame
+// 2145339 on: the host then counts the effect's time in 2997/100, and the
+// effect still reaches the exact frame, so a key at frame 3000000 shows.
+TEST_F(EquiHostCli, LateFramesAtNtscRatesReachTheirKeys)
+{
+    auto render = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"--pattern-size", "64x32", "--output", "frame.png"};
+        all.insert(all.end(), args.begin(), args.end());
+        const Outcome r = RunHost(dir, EQUI_HORIZON_BUNDLE, all);
+        EXPECT_EQ(r.status, 0) << r.output;
+        return testhost::World::load((dir / "frame.png").string()).toImage();
+    };
+    const std::vector<std::string> keys = {"--fps", "29.97", "--keyframe", "Yaw=0@0", "--keyframe", "Yaw=90@3000000"};
+    auto keyed = [&](const char* frame) {
+        std::vector<std::string> args = keys;
+        args.insert(args.end(), {"--frame", frame});
+        return render(args);
+    };
+    const QImage at90 = render({"--host", "premiere", "--param", "Yaw=90"});
+    const QImage at0 = render({"--host", "premiere", "--param", "Yaw=0"});
+    EXPECT_NE(at90, at0);
+    EXPECT_EQ(keyed("3000000"), at90);
+    EXPECT_EQ(keyed("9999999"), at90);  // held after the last key
+    EXPECT_EQ(keyed("0"), at0);
+}
+
+// The rotation plot, in this build (the sanitizer run included): a PNG of
+// the plot's size with a dot at every key of each angle and none elsewhere.
+TEST_F(EquiHostCli, ThePlotIsAPngWithTheKeysMarked)
+{
+    const Outcome r =
+        RunHost(dir, EQUI_REFRAME_BUNDLE,
+            {"--pattern-size", "64x32", "--size", "32x16", "--keyframe", "Yaw=0@2", "--keyframe", "Yaw=90@8",
+             "--keyframe", "Pitch=20@5", "--frames", "0-10", "--output", "view.png", "--plot", "rotation.png"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Contents(dir / "rotation.png").substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    const QImage plot = testhost::World::load((dir / "rotation.png").string()).toImage();
+    ASSERT_EQ(plot.size(), QSize(1200, 1000));
+
+    // The plot's layout: three panels of 253 rows, 44 apart from row 96,
+    // frames 0 to 10 over columns 90 to 1170.
+    auto panelTop = [](int panel) { return 96 + panel * (253 + 44); };
+    auto column = [](int frame) { return 90 + frame * 108; };
+    // A black pixel (a key's dot) near the column, inside the panel.
+    auto dotAt = [&](int frame, int panel) {
+        for (int x = column(frame) - 2; x <= column(frame) + 2; ++x)
+            for (int y = panelTop(panel) + 2; y < panelTop(panel) + 251; ++y) {
+                const QRgb c = plot.pixel(x, y);
+                if (qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60) return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(dotAt(2, 0));   // Yaw's keys
+    EXPECT_TRUE(dotAt(8, 0));
+    EXPECT_TRUE(dotAt(5, 1));   // Pitch's key
+    EXPECT_FALSE(dotAt(5, 0));  // no key of Yaw there
+    EXPECT_FALSE(dotAt(2, 1));
+    for (int frame : {2, 5, 8}) EXPECT_FALSE(dotAt(frame, 2)) << frame;  // Roll has none
 }
 
 }  // namespace

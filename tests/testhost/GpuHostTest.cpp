@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "PrSDKGPUDeviceSuite.h"
 #include "PrSDKPPixSuite.h"
@@ -102,6 +104,43 @@ TEST_F(GpuHostTest, CreatesOnlyFramesItCanDescribe)
     PPix* stray = nullptr;
     prRect bounds;
     EXPECT_EQ(ppix->GetBounds(&stray, &bounds), suiteError_InvalidParms);
+}
+
+// A frame larger than the device holds in one buffer is refused, with the
+// frame's size and the device's largest buffer, before the driver is asked.
+TEST_F(GpuHostTest, AFrameTooLargeForTheDeviceSaysSo)
+{
+    const PrPixelFormat format = PrPixelFormat_GPU_BGRA_4444_32f;
+    const std::string why = testhost::GpuFrameTooLarge(format, 32767, 32767);
+    ASSERT_NE(why.find("frame of 32767x32767 float pixels needs 16384 MiB, more than the"), std::string::npos) << why;
+    EXPECT_NE(why.find(gpu->deviceName()), std::string::npos) << why;
+    EXPECT_EQ(testhost::GpuFrameTooLarge(format, 64, 32), "");
+    EXPECT_THROW(gpu->createFrame(format, 32767, 32767), std::runtime_error);
+
+    PPixHand frame = nullptr;
+    EXPECT_EQ(device->CreateGPUPPix(0, format, 32767, 32767, 1, 1, prFieldsNone, &frame), suiteError_OutOfMemory);
+    EXPECT_EQ(frame, nullptr);
+    EXPECT_EQ(gpu->stats().liveFrames, 0);
+}
+
+// A filter whose output frame the device cannot hold: the render through
+// the GPU door ends with the reason, not with the filter's error code.
+TEST(GpuDoor, AFilterFrameTooLargeForTheDeviceEndsTheRenderWithItsSize)
+{
+    testhost::Host host(EQUI_MAPPING_BUNDLE);
+    host.setApplication(testhost::kApplPremierePro);
+    ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
+    ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
+    const testhost::World card = testhost::makeLabelledCard(64, 32, "A");
+    testhost::World output(1, 1);
+    try {
+        testhost::RenderThroughGpuDoor(host, card, PrPixelFormat_GPU_BGRA_4444_32f, 32767, 32767, output, 0);
+        ADD_FAILURE() << "rendered a frame the device cannot hold";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("frame of 32767x32767 float pixels needs 16384 MiB"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(host.globalSetdown(), PF_Err_NONE);
 }
 
 TEST_F(GpuHostTest, UploadedWorldsComeBackUnchanged)

@@ -195,26 +195,43 @@ TEST_F(PremiereSequenceTest, EveryAcquisitionIsCountedAndFaultsFailTheirQuery)
     EXPECT_EQ(seq().stats().calls.at("GetParam"), 1);
 }
 
-TEST_F(PremiereSequenceTest, KeyframesFromCommandLineText)
+TEST_F(PremiereSequenceTest, TheParameterListHoldsTheKeyedValuesAtTheHostsTime)
 {
-    seq().setKeyframeSpec("Yaw=30.5@10");
-    seq().setKeyframeSpec("Smooth transition=1e1@0");
-    seq().setKeyframeSpec("Pitch=-7@3");
-    EXPECT_EQ(seq().keyframes("Yaw").at(seq().ticksAtFrame(10)), 30.5);
-    EXPECT_EQ(seq().keyframes("Smooth transition").at(0), 10);
-    EXPECT_EQ(seq().keyframes("Pitch").at(seq().ticksAtFrame(3)), -7);
-    for (const char* bad : {"Yaw", "Yaw=3", "Yaw@3", "=1@3", "Yaw=@3", "Yaw=x@3", "Yaw=1@3x", "Yaw=1@",
-                            "Yaw=1@-2", "Yaw=nan@1", "Yaw=inf@1", "Yaw=1e999@1", "Nope=1@1", "Yaw@3=1"})
-        EXPECT_THROW(seq().setKeyframeSpec(bad), std::invalid_argument) << bad;
-
-    // The parameter list of a render holds the keyed values at the host's time.
-    seq().setKeyframeSpec("Yaw=10.5@0");
+    seq().setKeyframeAtFrame("Yaw", 10, 30.5);
+    seq().setKeyframeAtFrame("Smooth transition", 0, 10);
+    seq().setKeyframeAtFrame("Pitch", 3, -7);
+    seq().setKeyframeAtFrame("Yaw", 0, 10.5);
     seq().setFrame(5);
     seq().applyKeyedValues();
     EXPECT_EQ(host.param("Yaw"), 20.5);  // halfway from frame 0 to frame 10
     EXPECT_EQ(host.param("Pitch"), -7);  // held after its one key
     EXPECT_EQ(host.param("Smooth transition"), 10);
     EXPECT_EQ(host.param("Roll"), 0);    // not keyed: untouched
+}
+
+// At 29.97 frames per second the frame times of late frames do not fit in
+// 32 bits at a step of 1001: the host then counts in a smaller step, the
+// ticks stay exact, and a frame whose time cannot be given is refused.
+TEST_F(PremiereSequenceTest, LateFramesKeepExactTimes)
+{
+    const PrTime ticks = kPrTicksPerSecond / 30000 * 1001;
+    seq().setFrameRate(2997, 100, ticks);
+    EXPECT_EQ(seq().ticksPerFrame(), ticks);
+    seq().setKeyframeAtFrame("Yaw", 0, 0);
+    seq().setKeyframeAtFrame("Yaw", 9999999, 100);
+    for (long long frame : {3000000LL, 9999998LL}) {
+        seq().setFrame(frame);
+        EXPECT_EQ(host.inData().current_time / host.inData().time_step, frame);
+        seq().applyKeyedValues();
+        // Linear in exact ticks: 100 · frame / 9999999, to the 16.16 step.
+        EXPECT_NEAR(host.param("Yaw"), 100.0 * double(frame) / 9999999.0, 1.0 / 65536) << frame;
+    }
+    // 30000/1001 itself: frame 3000000 is 3003000000 units, beyond 32 bits.
+    seq().setFrameRate(30000, 1001);
+    EXPECT_THROW(seq().setFrame(3000000), std::out_of_range);
+    EXPECT_THROW(seq().setFrame(2145339), std::out_of_range);
+    seq().setFrame(2145338);  // the last that fits: 2147483338 units
+    EXPECT_EQ(host.inData().current_time, 2145338 * 1001);
 }
 
 }  // namespace

@@ -127,11 +127,21 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Why the first OpenCL device (the one GpuHost uses) cannot hold a frame of
+// this format and size in one buffer, naming the frame's size in MiB and the
+// device's largest buffer; "" when it can, or when there is no device. A
+// frame that large is refused when created: by createFrame and upload with
+// std::runtime_error, and through CreateGPUPPix with
+// suiteError_OutOfMemory.
+std::string GpuFrameTooLarge(PrPixelFormat format, int width, int height);
+
 // Renders `input` through the bundle's GPU-filter door, as equi-host --gpu
 // does: start-up, one instance, one frame in `format` at the render size
 // (the input's size when 0 x 0) and the clip time in ticks, shutdown.
 // Acting as Premiere Pro, the instance names the effect's node and the
-// timeline of the host's sequence. Answers the first error.
+// timeline of the host's sequence. Answers the first error; throws
+// std::runtime_error with GpuFrameTooLarge's reason when the render failed
+// on a frame too large for the device.
 prSuiteError RenderThroughGpuDoor(Host& host, const World& input, PrPixelFormat format, int renderWidth,
                                   int renderHeight, World& output, PrTime clipTime = 0);
 

@@ -68,13 +68,20 @@ public:
     // second, on both sides: the host's time_step/time_scale and the ticks.
     // Puts the host at frame 0.
     void setFrameRate(A_u_long timeScale, A_long timeStep);
+    // The same with the sequence's ticks per frame given apart, for a rate
+    // whose exact step would make frame × step overflow the host's 32-bit
+    // current_time: the host's time base is then a nearby rate with a
+    // smaller step (2997/100 for 30000/1001), the ticks stay exact, and
+    // current_time / time_step is still the frame.
+    void setFrameRate(A_u_long timeScale, A_long timeStep, PrTime ticksPerFrame);
     // Ticks per frame of the sequence alone, without touching the host's
     // time (for tests of the conversion).
     void setTicksPerFrame(PrTime ticks) { ticksPerFrame_ = ticks; }
     PrTime ticksPerFrame() const { return ticksPerFrame_; }
     PrTime ticksAtFrame(long long frame) const { return frame * ticksPerFrame_; }
-    // The host's current_time becomes frame · time_step.
-    void setFrame(A_long frame);
+    // The host's current_time becomes frame · time_step, computed in 64
+    // bits; throws std::out_of_range when that does not fit in current_time.
+    void setFrame(long long frame);
 
     // ---- The clip (track item start and duration in frames) -----------------
     void setClip(A_long trackItemStart, A_long duration);
@@ -103,12 +110,10 @@ public:
     // ---- Keyframes of the effect's parameters, by declared name -------------
     void setKeyframe(const std::string& param, PrTime ticks, double value);
     void setKeyframeAtFrame(const std::string& param, long long frame, double value);
-    // "NAME=VALUE@FRAME", as the command line gives it (a frame of 0 or more,
-    // a finite value); throws std::invalid_argument on bad text.
-    void setKeyframeSpec(const std::string& spec);
     void clearKeyframes();
     // Sets the current value of every keyed parameter to its value at the
-    // host's current time, as a host fills the parameter list of a render
+    // host's current time (current_time / time_step frames, in ticks
+    // computed exactly), as a host fills the parameter list of a render
     // (the effect reads "FOV" and "Smooth transition" from that list).
     void applyKeyedValues();
     const std::map<PrTime, double>& keyframes(const std::string& param) const;

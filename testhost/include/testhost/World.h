@@ -30,7 +30,9 @@ public:
     static constexpr long long kMaxLoadPixels = 16384LL * 8192;
     static World load(const std::string& path);
     QImage toImage() const;
-    // Writes PNG or JPEG by the file's suffix; throws std::runtime_error on failure.
+    // Writes PNG or JPEG (or another format Qt writes) by the file's suffix,
+    // whole or not at all (saveImageAtomically); throws std::runtime_error
+    // on failure.
     void save(const std::string& path) const;
 
     int width() const { return def_.width; }

@@ -1,0 +1,31 @@
+#pragma once
+// The files one run of equi-host reads and writes, checked before anything
+// is rendered or written.
+
+#include <string>
+
+namespace equi_host {
+
+struct RunFiles {
+    std::string input;        // --input, read
+    std::string output;       // --output: one file a frame (FrameNames)
+    bool numbered = false;    // --frames: a numbered image sequence
+    long long first = 0, last = 0;
+    std::string savePattern;  // --save-pattern
+    std::string plot;         // --plot
+};
+
+// Throws std::invalid_argument, naming the options and their text, when
+// - two of the input, the file of any frame, the saved pattern and the plot
+//   are one file, however spelled (relative or absolute, through "..",
+//   symbolic or hard links, a link to a file still to be written);
+// - a file to be written has no directory, one the program cannot write
+//   into, a name longer than the directory takes, or is a directory;
+// - the output or the saved pattern has the suffix of no image format Qt
+//   writes (the plot is always written as PNG).
+// The cost does not grow with the number of frames: the output's directory
+// is read once, and only its entries that are the name of a frame of the
+// range are looked at.
+void CheckRunFiles(const RunFiles& files);
+
+}  // namespace equi_host
