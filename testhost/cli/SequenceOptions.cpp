@@ -238,9 +238,4 @@ long long FrameNames::frameOf(const std::string& fileName, long long first, long
     return frame >= first && frame <= last ? frame : -1;
 }
 
-std::string FramePath(const std::string& output, long long frame, bool numbered)
-{
-    return FrameNames(output, numbered).path(frame);
-}
-
 }  // namespace equi_host

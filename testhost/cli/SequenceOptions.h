@@ -101,7 +101,4 @@ private:
     int width_ = 0;
 };
 
-// FrameNames(output, numbered).path(frame).
-std::string FramePath(const std::string& output, long long frame, bool numbered);
-
 }  // namespace equi_host

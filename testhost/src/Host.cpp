@@ -334,7 +334,8 @@ PF_Fixed ToFixed(const std::string& name, double v)
     const double scaled = std::round(v * 65536.0);
     if (!(scaled >= -2147483648.0 && scaled <= 2147483647.0)) {
         std::ostringstream message;
-        message << name << " = " << v << " is outside the 16.16 fixed-point range of the parameter (-32768 to 32768)";
+        message << name << " = " << v
+                << " is outside the 16.16 fixed-point range of the parameter (from -32768 to below 32768)";
         throw std::out_of_range(message.str());
     }
     return static_cast<PF_Fixed>(scaled);

@@ -14,7 +14,6 @@
 namespace {
 
 using equi_host::FrameNames;
-using equi_host::FramePath;
 using equi_host::ParseFrame;
 using equi_host::ParseFrameRange;
 using equi_host::ParseFrameRate;
@@ -88,12 +87,12 @@ TEST(SequenceOptions, FileNamesOfANumberedSequence)
                           Case{"out_%04d.png", 7, true, "out_0007.png"}, Case{"out_%04d.png", 7, false, "out_0007.png"},
                           Case{"f%d.png", 42, true, "f42.png"}, Case{"%3d.png", 5, true, "005.png"},
                           Case{"o_%99d.png", 1234, true, wide.c_str()}}) {
-        EXPECT_EQ(FramePath(c.output, c.frame, c.numbered), c.expected) << c.output;
+        EXPECT_EQ(FrameNames(c.output, c.numbered).path(c.frame), c.expected) << c.output;
     }
     // Another directive, two fields, a field in a directory or the extension.
     for (const char* bad : {"out_%s.png", "out_%04d_%d.png", "100%.png", "%x.png", "%123d.png", "d%d/out.png",
                             "out.%d", "out.p%dng"})
-        EXPECT_THROW(FramePath(bad, 0, true), std::invalid_argument) << bad;
+        EXPECT_THROW(FrameNames(bad, true), std::invalid_argument) << bad;
 }
 
 // Every frame of a range has a name of its own, and a file name is known
