@@ -4,7 +4,9 @@
 // cl_khr_image2d_from_buffer and clCreateImage answers CL_INVALID_OPERATION
 // for every format, so the standalone-image road is the one these tests run
 // for real. The shared road runs only on a device that takes images over
-// buffers; its test reports a skip elsewhere. PoCL reports a pitch alignment
+// buffers; its test reports a skip elsewhere. The library's decision for
+// such a device, and the pitch it takes, are checked on a made-up one
+// (DeviceAnswerProbe) in DeviceAnswers. PoCL reports a pitch alignment
 // of 0, which the library takes as 64 pixels. Its standalone images made
 // from host data report the host's row pitch as their own, so the buffer
 // that replaces the aligned one is copied from the host rows in one piece;
@@ -25,6 +27,7 @@
 #include <cl/ImageFormat.h>
 #include <cl/Image_img.h>
 
+#include "DeviceAnswerProbe.h"
 #include "OpenCLFixture.h"
 
 namespace {
@@ -89,10 +92,22 @@ protected:
     {
         OpenCLTest::SetUp();
         cl::forceImageImplementation(cl::Image::IMAGE_OBJECT);
-        alignmentQueryError = clGetDeviceInfo(device.device.id(), 0x104A /* CL_DEVICE_IMAGE_PITCH_ALIGNMENT */,
+        askPitchAlignment();
+    }
+    void TearDown() override
+    {
+        cl::forceImageImplementation(static_cast<cl::Image::eType>(-1));
+        cltest::resetDeviceAnswers();
+    }
+
+    // The device's answer to CL_DEVICE_IMAGE_PITCH_ALIGNMENT, into
+    // reportedAlignment and alignmentQueryError.
+    void askPitchAlignment()
+    {
+        reportedAlignment = 0;
+        alignmentQueryError = clGetDeviceInfo(device.device.id(), cltest::kImagePitchAlignmentQuery,
                                               sizeof reportedAlignment, &reportedAlignment, nullptr);
     }
-    void TearDown() override { cl::forceImageImplementation(static_cast<cl::Image::eType>(-1)); }
 
     // The aligned pitch in bytes of a row of `width` pixels of `bytes` each.
     std::size_t alignedPitch(std::size_t width, std::size_t bytes) const
@@ -167,44 +182,66 @@ TEST_F(ClImageObject, FactoriesMakeImageObjects)
 // pitch alignment: the answers agree with each other (a device that takes
 // an image over a buffer offers the feature and reports a power-of-two
 // alignment, so the 64 taken for a reported 0 only ever sizes the rows of
-// a standalone image), and the library's images follow them. The answers
-// go on record in the test log.
+// a standalone image), and the library's images follow them. The driver's
+// answers go on record in the test log. PoCL takes no image over a buffer,
+// so the same checks run on a made-up device as well: PoCL offering
+// cl_khr_image2d_from_buffer, reporting 16 pixels of alignment (100 pixels
+// take 112 then, where the 64 of a reported 0 would give 128) and taking
+// RGBA8 images over buffers, the other formats left to the driver.
 TEST_F(ClImageObject, DeviceAnswers)
 {
-    // Core in OpenCL 2.x; an extension before and an option after.
-    const bool offered = device.device.supports_extension("cl_khr_image2d_from_buffer") ||
-                         (device.device.check_version(2, 0) && !device.device.check_version(3, 0));
-    const bool alignmentIsPowerOfTwo = reportedAlignment != 0 && (reportedAlignment & (reportedAlignment - 1)) == 0;
-    if (offered)
-        EXPECT_EQ(alignmentQueryError, CL_SUCCESS);
-    std::string formats;
-    const std::pair<image_format, const char*> named[] = {
-        {kRGBA8, "RGBA8"}, {kRGBAF32, "RGBAF32"}, {kRGBAF16, "RGBAF16"}, {kR8, "R8"}};
-    for (const auto& format : named) {
-        const image_format& f = format.first;
-        const std::size_t bytes = static_cast<std::size_t>(cl::bitsPerPixel(f) / 8);
-        SCOPED_TRACE(format.second);
-        const bool takes = takesImagesOverBuffers(f, 100, bytes);
-        formats += takes ? "1" : "0";
-        if (takes) {
-            EXPECT_TRUE(offered) << "an image over a buffer from a device that does not offer it";
-            EXPECT_EQ(alignmentQueryError, CL_SUCCESS);
-            EXPECT_TRUE(alignmentIsPowerOfTwo) << "alignment " << reportedAlignment;
+    for (const bool madeUp : {false, true}) {
+        SCOPED_TRACE(madeUp ? "made-up device" : "the driver's answers");
+        if (madeUp) {
+            cltest::answerExtension(device.device.id(), "cl_khr_image2d_from_buffer");
+            cltest::answerPitchAlignment(device.device.id(), 16);
+            cltest::answerImagesOverBuffers(context.context.get(), *kRGBA8.get_format_ptr());
+            askPitchAlignment();
         }
-        const QSharedPointer<cl::Image> image = cl::createImage(queue, 100, 2, f, CL_MEM_READ_WRITE, nullptr, 0);
-        ASSERT_TRUE(image);
-        const cl::Image_img& img = static_cast<const cl::Image_img&>(*image);
-        EXPECT_EQ(img.imageSharesBuffer, takes);
-        if (takes)
-            EXPECT_EQ(image->rowPitch, alignedPitch(100, bytes));
-        else
-            EXPECT_EQ(image->rowPitch, img.image.get_info<std::size_t>(CL_IMAGE_ROW_PITCH));
+        // Core in OpenCL 2.x; an extension before and an option after.
+        const bool offered = device.device.supports_extension("cl_khr_image2d_from_buffer") ||
+                             (device.device.check_version(2, 0) && !device.device.check_version(3, 0));
+        const bool alignmentIsPowerOfTwo =
+            reportedAlignment != 0 && (reportedAlignment & (reportedAlignment - 1)) == 0;
+        if (offered)
+            EXPECT_EQ(alignmentQueryError, CL_SUCCESS);
+        std::string formats;
+        const std::pair<image_format, const char*> named[] = {
+            {kRGBA8, "RGBA8"}, {kRGBAF32, "RGBAF32"}, {kRGBAF16, "RGBAF16"}, {kR8, "R8"}};
+        for (const auto& format : named) {
+            const image_format& f = format.first;
+            const std::size_t bytes = static_cast<std::size_t>(cl::bitsPerPixel(f) / 8);
+            SCOPED_TRACE(format.second);
+            const bool takes = takesImagesOverBuffers(f, 100, bytes);
+            formats += takes ? "1" : "0";
+            if (takes) {
+                EXPECT_TRUE(offered) << "an image over a buffer from a device that does not offer it";
+                EXPECT_EQ(alignmentQueryError, CL_SUCCESS);
+                EXPECT_TRUE(alignmentIsPowerOfTwo) << "alignment " << reportedAlignment;
+            }
+            const QSharedPointer<cl::Image> image = cl::createImage(queue, 100, 2, f, CL_MEM_READ_WRITE, nullptr, 0);
+            ASSERT_TRUE(image);
+            const cl::Image_img& img = static_cast<const cl::Image_img&>(*image);
+            EXPECT_EQ(img.imageSharesBuffer, takes);
+            if (takes)
+                EXPECT_EQ(image->rowPitch, alignedPitch(100, bytes));
+            else
+                EXPECT_EQ(image->rowPitch, img.image.get_info<std::size_t>(CL_IMAGE_ROW_PITCH));
+        }
+        if (madeUp) {
+            // The made-up answers reached the test, and so the checks above
+            // ran; the other formats are the driver's to take or refuse.
+            EXPECT_TRUE(offered);
+            EXPECT_EQ(reportedAlignment, 16u);
+            EXPECT_EQ(formats[0], '1') << formats;
+            continue;
+        }
+        std::printf("[ measured ] pitch alignment reported %u (query %d); images over buffers (RGBA8, RGBAF32, "
+                    "RGBAF16, R8): %s\n",
+                    reportedAlignment, alignmentQueryError, formats.c_str());
+        RecordProperty("pitch_alignment", std::to_string(reportedAlignment));
+        RecordProperty("image2d_over_buffer", formats);
     }
-    std::printf("[ measured ] pitch alignment reported %u (query %d); images over buffers (RGBA8, RGBAF32, "
-                "RGBAF16, R8): %s\n",
-                reportedAlignment, alignmentQueryError, formats.c_str());
-    RecordProperty("pitch_alignment", std::to_string(reportedAlignment));
-    RecordProperty("image2d_over_buffer", formats);
 }
 
 // The device-buffer form takes only the aligned pitch: the width rounded up

@@ -3,7 +3,7 @@
 // rest of the suite keeps the one it offers by default.
 //
 // The image objects' pitch alignment comes from the first device of the
-// context. PitchAlignmentProbe notes which devices the library asks and can
+// context. DeviceAnswerProbe notes which devices the library asks and can
 // give each device an alignment of its own: PoCL answers 0 on every device,
 // which alone would not show which one was asked (0 is taken as 64).
 
@@ -17,7 +17,7 @@
 #include <cl/Image.h>
 
 #include "OpenCLFixture.h"
-#include "PitchAlignmentProbe.h"
+#include "DeviceAnswerProbe.h"
 #include "ProjectionKernelSupport.h"
 #include "ProjectionKernelTraits.h"
 
@@ -53,14 +53,14 @@ class TwoDeviceContext : public ::testing::Test
 protected:
     void SetUp() override
     {
-        resetPitchAlignmentProbe();
+        resetDeviceAnswers();
         for (const cl::Device& cpu : cl::cpuDevices())
             cpus.push_back(cpu.device.id());
         ASSERT_EQ(cpus.size(), 2u) << "PoCL offers two devices under POCL_DEVICES=\"pthread pthread\"";
     }
     void TearDown() override
     {
-        resetPitchAlignmentProbe();
+        resetDeviceAnswers();
         resetImageImplementation();
     }
 
@@ -86,11 +86,11 @@ TEST_F(TwoDeviceContext, PitchAlignmentIsAskedOfTheContextsFirstDevice)
             SCOPED_TRACE(testing::Message() << "context's first device " << listed[0] << ", queue on "
                                             << queueDevice);
 
-            resetPitchAlignmentProbe();
+            resetDeviceAnswers();
             EXPECT_TRUE(cl::createImage(shared.queue, 64, 2, kRGBA8, 0, nullptr, 0));
             EXPECT_EQ(pitchAlignmentQueries(), std::vector<cl_device_id>{listed[0]}) << "host form";
 
-            resetPitchAlignmentProbe();
+            resetDeviceAnswers();
             const std::vector<unsigned char> pixels = bytePattern(256 * 2);
             boost::compute::buffer buffer(shared.context.context, pixels.size(),
                                           CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,

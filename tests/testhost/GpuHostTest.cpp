@@ -4,6 +4,10 @@
 #include "../common/PackedRecord.h"
 #include <gtest/gtest.h>
 
+#define CL_TARGET_OPENCL_VERSION 120
+#include <CL/cl.h>
+
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -14,6 +18,46 @@
 #include "testhost/Host.h"
 
 namespace {
+
+// The largest buffer, in bytes, of the OpenCL device that `host`'s GPU side
+// renders on, asked of the device handle its GPU device suite hands out.
+uint64_t LargestBuffer(testhost::Host& host)
+{
+    const void* s = nullptr;
+    if (host.basicSuite()->AcquireSuite(kPrSDKGPUDeviceSuite, kPrSDKGPUDeviceSuiteVersion, &s) != kSPNoError)
+        return 0;
+    PrGPUDeviceInfo info;
+    std::memset(&info, 0, sizeof(info));
+    static_cast<const PrSDKGPUDeviceSuite*>(s)->GetDeviceInfo(kPrSDKGPUDeviceSuiteVersion, 0, &info);
+    host.basicSuite()->ReleaseSuite(kPrSDKGPUDeviceSuite, kPrSDKGPUDeviceSuiteVersion);
+    cl_ulong most = 0;
+    clGetDeviceInfo(static_cast<cl_device_id>(Unpacked(info.outDeviceHandle)), CL_DEVICE_MAX_MEM_ALLOC_SIZE,
+                    sizeof(most), &most, nullptr);
+    return most;
+}
+
+// The float frame the tests ask for and the device cannot hold: as wide as a
+// frame goes (32767 pixels) and the fewest rows that need more than `most`
+// bytes, so one row fewer fits. Height 0 when even 32767 rows fit.
+struct TooLargeFrame {
+    int width = 32767, height = 0;
+    explicit TooLargeFrame(uint64_t most)
+    {
+        const uint64_t rows = most / (uint64_t(width) * 16) + 1;
+        if (rows <= 32767) height = int(rows);
+    }
+    uint64_t bytes() const { return uint64_t(width) * uint64_t(height) * 16; }
+};
+
+std::string MiB(uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
+
+// What the GPU host says of `frame` on a device whose largest buffer is `most`.
+std::string TooLargeReason(const TooLargeFrame& frame, uint64_t most, const std::string& deviceName)
+{
+    return "frame of " + std::to_string(frame.width) + "x" + std::to_string(frame.height) + " float pixels needs " +
+           MiB(frame.bytes()) + ", more than the " + MiB(most) + " the OpenCL device " + deviceName +
+           " holds in one buffer";
+}
 
 class GpuHostTest : public ::testing::Test {
 protected:
@@ -111,14 +155,19 @@ TEST_F(GpuHostTest, CreatesOnlyFramesItCanDescribe)
 TEST_F(GpuHostTest, AFrameTooLargeForTheDeviceSaysSo)
 {
     const PrPixelFormat format = PrPixelFormat_GPU_BGRA_4444_32f;
-    const std::string why = testhost::GpuFrameTooLarge(format, 32767, 32767);
-    ASSERT_NE(why.find("frame of 32767x32767 float pixels needs 16384 MiB, more than the"), std::string::npos) << why;
-    EXPECT_NE(why.find(gpu->deviceName()), std::string::npos) << why;
+    const uint64_t most = LargestBuffer(host);
+    ASSERT_GT(most, 0u);
+    const TooLargeFrame big(most);
+    if (!big.height) GTEST_SKIP() << "the device holds a 32767x32767 float frame (" << MiB(most) << ")";
+    const std::string why = testhost::GpuFrameTooLarge(format, big.width, big.height);
+    EXPECT_EQ(why, TooLargeReason(big, most, gpu->deviceName()));
+    EXPECT_EQ(testhost::GpuFrameTooLarge(format, big.width, big.height - 1), "");  // one row fewer fits
     EXPECT_EQ(testhost::GpuFrameTooLarge(format, 64, 32), "");
-    EXPECT_THROW(gpu->createFrame(format, 32767, 32767), std::runtime_error);
+    EXPECT_THROW(gpu->createFrame(format, big.width, big.height), std::runtime_error);
 
     PPixHand frame = nullptr;
-    EXPECT_EQ(device->CreateGPUPPix(0, format, 32767, 32767, 1, 1, prFieldsNone, &frame), suiteError_OutOfMemory);
+    EXPECT_EQ(device->CreateGPUPPix(0, format, big.width, big.height, 1, 1, prFieldsNone, &frame),
+              suiteError_OutOfMemory);
     EXPECT_EQ(frame, nullptr);
     EXPECT_EQ(gpu->stats().liveFrames, 0);
 }
@@ -127,6 +176,18 @@ TEST_F(GpuHostTest, AFrameTooLargeForTheDeviceSaysSo)
 // the GPU door ends with the reason, not with the filter's error code.
 TEST(GpuDoor, AFilterFrameTooLargeForTheDeviceEndsTheRenderWithItsSize)
 {
+    uint64_t most = 0;
+    std::string deviceName;
+    {
+        testhost::Host probe(EQUI_MAPPING_BUNDLE);
+        testhost::GpuHost gpu(probe);
+        most = LargestBuffer(probe);
+        deviceName = gpu.deviceName();
+    }
+    ASSERT_GT(most, 0u);
+    const TooLargeFrame big(most);
+    if (!big.height) GTEST_SKIP() << "the device holds a 32767x32767 float frame (" << MiB(most) << ")";
+
     testhost::Host host(EQUI_MAPPING_BUNDLE);
     host.setApplication(testhost::kApplPremierePro);
     ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
@@ -134,11 +195,11 @@ TEST(GpuDoor, AFilterFrameTooLargeForTheDeviceEndsTheRenderWithItsSize)
     const testhost::World card = testhost::makeLabelledCard(64, 32, "A");
     testhost::World output(1, 1);
     try {
-        testhost::RenderThroughGpuDoor(host, card, PrPixelFormat_GPU_BGRA_4444_32f, 32767, 32767, output, 0);
+        testhost::RenderThroughGpuDoor(host, card, PrPixelFormat_GPU_BGRA_4444_32f, big.width, big.height, output,
+                                       0);
         ADD_FAILURE() << "rendered a frame the device cannot hold";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("frame of 32767x32767 float pixels needs 16384 MiB"), std::string::npos)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()), "the " + TooLargeReason(big, most, deviceName));
     }
     EXPECT_EQ(host.globalSetdown(), PF_Err_NONE);
 }
