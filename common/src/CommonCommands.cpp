@@ -8,6 +8,7 @@
 #include "AEGP_SuiteHandler.h"
 #include "EffectStrings.h"
 #include "GlobalDragState.h"
+#include "HostFunctions.h"
 #include "SmoothedRotation.h"
 
 namespace {
@@ -22,7 +23,7 @@ void RequireBasicSuite(const PF_InData* in_data)
 
 void AddParam(PF_InData* in_data, PF_ParamDef& def)
 {
-    RequireHostFunction(in_data->inter.add_param);
+    RequireHostFunctions(in_data->inter.add_param);
     const PF_Err err = in_data->inter.add_param(in_data->effect_ref, -1, &def);
     if (err) throw err;
 }
@@ -30,7 +31,7 @@ void AddParam(PF_InData* in_data, PF_ParamDef& def)
 void CopyName(PF_InData* in_data, PF_ParamDef& def, const char* name)
 {
     if (!in_data->utils) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
-    RequireHostFunction(in_data->utils->ansi.strcpy);
+    RequireHostFunctions(in_data->utils->ansi.strcpy);
     in_data->utils->ansi.strcpy(def.name, name);
 }
 
@@ -53,7 +54,7 @@ PF_Err About(PF_InData* in_data, PF_OutData* out_data)
     if (!out_data) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     const PF_ANSICallbacksSuite1* ansi = suites.ANSICallbacksSuite1();
-    RequireHostFunction(ansi->sprintf);
+    RequireHostFunctions(ansi->sprintf);
     ansi->sprintf(out_data->return_msg, "%s v%d.%d\r%s", GetStringPtr(kStrPosName), kMajorVersion, kMinorVersion,
                   GetStringPtr(kStrPosDescription));
     return PF_Err_NONE;
@@ -65,7 +66,7 @@ PF_Err GlobalSetdown(PF_InData* in_data)
     if (in_data->global_data) {
         AEGP_SuiteHandler suites(in_data->pica_basicP);
         const PF_HandleSuite2* handles = suites.HandleSuite2();
-        RequireHostFunction(handles->host_dispose_handle);
+        RequireHostFunctions(handles->host_dispose_handle);
         // The record stays locked for its whole life; it is disposed of locked.
         handles->host_dispose_handle(in_data->global_data);
     }
@@ -76,10 +77,8 @@ void AllocateGlobalDragState(PF_InData* in_data, PF_OutData* out_data)
 {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     const PF_HandleSuite2* handles = suites.HandleSuite2();
-    RequireHostFunction(handles->host_new_handle);
-    RequireHostFunction(handles->host_lock_handle);
     // A record the host could never take back is not made at all.
-    RequireHostFunction(handles->host_dispose_handle);
+    RequireHostFunctions(handles->host_new_handle, handles->host_lock_handle, handles->host_dispose_handle);
     PF_Handle handle = handles->host_new_handle(kGlobalDragStateHandleSize);
     if (!handle) return;
     void* record = handles->host_lock_handle(handle);
@@ -145,7 +144,7 @@ PF_Err RegisterDragUi(PF_InData* in_data)
     PF_CustomUIInfo info;
     std::memset(&info, 0, sizeof(info));
     info.events = PF_CustomEFlag_COMP | PF_CustomEFlag_LAYER;
-    RequireHostFunction(in_data->inter.register_ui);
+    RequireHostFunctions(in_data->inter.register_ui);
     return in_data->inter.register_ui(in_data->effect_ref, &info);
 }
 

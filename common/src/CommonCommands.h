@@ -3,14 +3,6 @@
 
 #include "AE_Effect.h"
 
-// A host function the command is about to call: a host that lacks it (a
-// null pointer) gets PF_Err_BAD_CALLBACK_PARAM, thrown as a PF_Err.
-template <typename Function>
-void RequireHostFunction(Function* function)
-{
-    if (!function) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
-}
-
 // About: "<name> v1.0\r<description>" into out_data->return_msg.
 PF_Err About(PF_InData* in_data, PF_OutData* out_data);
 

@@ -6,6 +6,7 @@
 // tested: a failed query leaves its preset (0, and for the pixel format
 // PrPixelFormat_Invalid, which counts as a half-float format).
 
+#include "HostFunctions.h"
 #include "PrSDKGPUDeviceSuite.h"
 #include "PrSDKPPixSuite.h"
 
@@ -14,8 +15,9 @@
 inline bool HasGPUFrameFunctions(const PrSDKPPixSuite& ppix, const PrSDKPPix2Suite& ppix2,
                                  const PrSDKGPUDeviceSuite& device)
 {
-    return ppix.GetPixelAspectRatio && ppix.GetPixelFormat && ppix.GetBounds && ppix.GetRowBytes &&
-           ppix2.GetFieldOrder && device.GetGPUPPixDeviceIndex && device.CreateGPUPPix && device.GetGPUPPixData;
+    return HostSupplies(ppix.GetPixelAspectRatio, ppix.GetPixelFormat, ppix.GetBounds, ppix.GetRowBytes,
+                        ppix2.GetFieldOrder, device.GetGPUPPixDeviceIndex, device.CreateGPUPPix,
+                        device.GetGPUPPixData);
 }
 
 struct GPUFrameQueries {

@@ -9,6 +9,7 @@
 #include "AEGP_SuiteHandler.h"
 #include "AE_EffectCB.h"
 #include "CommonCommands.h"
+#include "HostFunctions.h"
 #include "Renderer.h"
 #include "SoftwareRotation.h"
 
@@ -59,7 +60,7 @@ PF_Err IterateSoftwareRender(PF_InData* in_data, PF_OutData* out_data, PF_LayerD
 
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     const PF_Iterate8Suite1* iterate8 = suites.Iterate8Suite1();
-    RequireHostFunction(iterate8->iterate);
+    RequireHostFunctions(iterate8->iterate);
     const PF_LRect& area = output->extent_hint;
     return iterate8->iterate(in_data, 0, area.bottom - area.top, input, &area, &renderer, routine, output);
 }

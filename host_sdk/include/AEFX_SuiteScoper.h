@@ -11,6 +11,7 @@
 
 #include "AE_Effect.h"
 #include "AE_EffectCB.h"
+#include "HostFunctions.h"
 #include "SPBasic.h"
 
 enum { kAEFX_MissingSuiteError = 13 };
@@ -24,7 +25,7 @@ public:
                      const char* errorText = kAEFX_MissingSuiteText)
         : basic_(in_data ? in_data->pica_basicP : nullptr), name_(name), version_(version), suite_(nullptr)
     {
-        if (!SPBasicLendsSuites(basic_)) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+        RequireHost(SPBasicLendsSuites(basic_));
         const void* suite = nullptr;
         const SPErr err = basic_->AcquireSuite(name, version, &suite);
         if (err == kSPNoError && suite) {

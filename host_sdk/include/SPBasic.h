@@ -2,6 +2,7 @@
 // The host's basic suite: looks other suites up by name and version.
 
 #include "A.h"
+#include "HostFunctions.h"
 
 typedef A_long SPErr;
 typedef A_long SPBoolean;
@@ -26,5 +27,5 @@ struct SPBasicSuite {
 // back, so none is acquired through such a one.
 inline bool SPBasicLendsSuites(const SPBasicSuite* basic)
 {
-    return basic && basic->AcquireSuite && basic->ReleaseSuite;
+    return basic && HostSupplies(basic->AcquireSuite, basic->ReleaseSuite);
 }

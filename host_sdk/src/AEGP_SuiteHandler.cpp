@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "HostFunctions.h"
+
 AEGP_SuiteHandler::AEGP_SuiteHandler(const SPBasicSuite* pica_basicP) : basic_(pica_basicP), slots_(), count_(0) {}
 
 AEGP_SuiteHandler::~AEGP_SuiteHandler()
@@ -16,7 +18,7 @@ const void* AEGP_SuiteHandler::Get(const char* name, A_long version) const
     for (int i = 0; i < count_; ++i) {
         if (slots_[i].version == version && std::strcmp(slots_[i].name, name) == 0) return slots_[i].suite;
     }
-    if (!SPBasicLendsSuites(basic_)) throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+    RequireHost(SPBasicLendsSuites(basic_));
     if (count_ == kMaxSlots) throw PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED);
     const void* suite = nullptr;
     const SPErr err = basic_->AcquireSuite(name, version, &suite);
