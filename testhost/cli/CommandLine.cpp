@@ -251,9 +251,9 @@ KeyframeSpec ParseKeyframe(const std::string& text)
     return KeyframeSpec{key.name, key.value, ParseFrame(text.substr(at + 1))};
 }
 
-ViewSpec ParseView(const std::string& text)
+ViewValue ParseView(const std::string& text)
 {
-    ViewSpec v;
+    ViewValue v;
     std::string rest;
     v.window = ParseWindow(text, rest);
     const std::vector<std::string> numbers = Split(rest, ',');
@@ -265,9 +265,9 @@ ViewSpec ParseView(const std::string& text)
     return v;
 }
 
-DragSpec ParseDrag(const std::string& text)
+DragValue ParseDrag(const std::string& text)
 {
-    DragSpec d;
+    DragValue d;
     std::string rest;
     d.window = ParseWindow(text, rest);
     const std::vector<std::string> parts = Split(rest, ':');
@@ -365,7 +365,7 @@ const ValueOption kValueOptions[] = {
     {"--view", [](Options& o, Text a, Text t) { o.views.push_back(Checked(a, t, ParseView)); }},
     {"--drag",
      [](Options& o, Text a, Text t) {
-         o.dragSpec = Checked(a, t, ParseDrag);
+         o.dragValue = Checked(a, t, ParseDrag);
          o.drag = true;
      }},
     {"--keyframe", AddKeyframe},

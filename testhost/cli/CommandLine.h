@@ -90,21 +90,21 @@ struct KeyframeSpec {
 KeyframeSpec ParseKeyframe(const std::string& text);
 
 // "comp|layer:OX,OY,ZOOM" (--view): a window's view, the zoom above 0.
-struct ViewSpec {
+struct ViewValue {
     PF_WindowType window = PF_Window_LAYER;
     testhost::WindowView view;
 };
-ViewSpec ParseView(const std::string& text);
+ViewValue ParseView(const std::string& text);
 
 // "comp|layer:X1,Y1:X2,Y2[:STEPS]" (--drag): a drag in a window from one
 // point to another, each coordinate a whole number of pixels from -1000000
 // to 1000000, in 1 to 1000000 steps (10 by default).
-struct DragSpec {
+struct DragValue {
     PF_WindowType window = PF_Window_LAYER;
     PF_Point from = {0, 0}, to = {0, 0};
     int steps = 10;
 };
-DragSpec ParseDrag(const std::string& text);
+DragValue ParseDrag(const std::string& text);
 
 // A command line refused: the message names the option and its value.
 // equi-host reports it with the usage and ends with status 2.
@@ -129,9 +129,9 @@ struct Options {
     int threads = 0;
     // Each value with the option's text, which its messages name.
     std::vector<std::pair<std::string, ParamValue>> params;
-    std::vector<ViewSpec> views;
+    std::vector<ViewValue> views;
     bool drag = false;
-    DragSpec dragSpec;
+    DragValue dragValue;
     bool gpu = false, half = false;
     std::vector<std::pair<std::string, KeyframeSpec>> keyframes;
     FrameRange frames;

@@ -193,10 +193,10 @@ void GoToFrame(testhost::Host& host, long long frame)
 
 void Drag(testhost::Host& host, const Options& o, const testhost::World& input)
 {
-    for (const equi_host::ViewSpec& v : o.views) host.setWindowView(v.window, v.view);
+    for (const equi_host::ViewValue& v : o.views) host.setWindowView(v.window, v.view);
     host.setLayerSize(input.width(), input.height());
     PrintAngles(host, "Before drag");
-    const equi_host::DragSpec& d = o.dragSpec;
+    const equi_host::DragValue& d = o.dragValue;
     const testhost::GestureResult g = host.drag(d.window, d.from, d.to, d.steps);
     Require("drag", g.err);
     std::cout << "Drag in the " << (d.window == PF_Window_COMP ? "composition" : "layer") << " window from ("

@@ -148,7 +148,7 @@ TEST(CommandLine, NumbersSizesParametersAndKeys)
 // A window's view and a drag in a window: the whole text or nothing.
 TEST(CommandLine, ViewsAndDrags)
 {
-    const equi_host::ViewSpec view = ParseView("comp:-12.5,3,2e0");
+    const equi_host::ViewValue view = ParseView("comp:-12.5,3,2e0");
     EXPECT_EQ(view.window, PF_Window_COMP);
     EXPECT_EQ(view.view.originX, -12.5);
     EXPECT_EQ(view.view.originY, 3);
@@ -157,7 +157,7 @@ TEST(CommandLine, ViewsAndDrags)
                             "1,2,3", "layer:1,2,3,4", "layer:1, 2,3"})
         EXPECT_THROW(ParseView(bad), std::invalid_argument) << bad;
 
-    const equi_host::DragSpec drag = ParseDrag("layer:1024,512:-724,0");
+    const equi_host::DragValue drag = ParseDrag("layer:1024,512:-724,0");
     EXPECT_EQ(drag.window, PF_Window_LAYER);
     EXPECT_EQ(drag.from.h, 1024);
     EXPECT_EQ(drag.from.v, 512);
