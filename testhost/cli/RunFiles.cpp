@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "SequenceOptions.h"
+#include "FrameNames.h"
 #include "testhost/Files.h"
 
 namespace equi_host {

@@ -35,9 +35,6 @@ GpuHost* g_activeGpu = nullptr;
 // kept a reference to may outlive the GPU host that created it.
 std::atomic<int> g_buffersDestroyed{0};
 
-// The largest frame side a prRect can describe.
-constexpr int kMaxFrameSide = 32767;
-
 int PixelSize(PrPixelFormat format)
 {
     if (format == PrPixelFormat_GPU_BGRA_4444_32f) return 16;
@@ -178,7 +175,7 @@ prSuiteError CreateGPUPPix(csSDK_uint32 inDeviceIndex, PrPixelFormat inPixelForm
     GpuHost::Impl* g = ActiveImpl();
     if (!g || g->fails("CreateGPUPPix")) return suiteError_Fail;
     if (!outPPixHand || inDeviceIndex != 0 || !PixelSize(inPixelFormat) || inWidth <= 0 || inHeight <= 0 ||
-        inWidth > kMaxFrameSide || inHeight > kMaxFrameSide)
+        inWidth > kMaxGpuFrameSide || inHeight > kMaxGpuFrameSide)
         return suiteError_InvalidParms;
     try {
         PPixHand h = g->newFrame(inPixelFormat, inWidth, inHeight, true);
@@ -373,7 +370,7 @@ prSuiteError GpuHost::disposeInstance(PrGPUFilterInstance& instance)
 PPixHand GpuHost::createFrame(PrPixelFormat format, int width, int height)
 {
     if (!PixelSize(format)) throw std::invalid_argument("GPU host: unknown pixel format");
-    if (width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide)
+    if (width <= 0 || height <= 0 || width > kMaxGpuFrameSide || height > kMaxGpuFrameSide)
         throw std::invalid_argument("GPU host: bad frame size");
     return impl_->newFrame(format, width, height, true);
 }
@@ -473,8 +470,8 @@ prSuiteError GpuHost::render(PrGPUFilterInstance& instance, PPixHand input, PrTi
     // The output slot names the wanted format and size; the filter replaces
     // it with a frame of its own.
     PPixHand placeholder =
-        g.newFrame(in->format, std::min<int>(params.inRenderWidth, kMaxFrameSide),
-                   std::min<int>(params.inRenderHeight, kMaxFrameSide), false);
+        g.newFrame(in->format, std::min<int>(params.inRenderWidth, kMaxGpuFrameSide),
+                   std::min<int>(params.inRenderHeight, kMaxGpuFrameSide), false);
     PPixHand slot = placeholder;
     const PPixHand inputs[1] = {input};
     g_activeGpu = this;
@@ -537,8 +534,12 @@ prSuiteError RenderThroughGpuDoor(Host& host, const World& input, PrPixelFormat 
 std::string GpuFrameTooLarge(PrPixelFormat format, int width, int height)
 {
     const int pixel = PixelSize(format);
+    if (!pixel) return "";
+    if (width > kMaxGpuFrameSide || height > kMaxGpuFrameSide)
+        return "frame of " + std::to_string(width) + "x" + std::to_string(height) + " has a side above " +
+               std::to_string(kMaxGpuFrameSide) + ", the most a GPU frame can have";
     const bc::device device = FirstDevice();
-    if (!pixel || device.get() == nullptr) return "";
+    if (device.get() == nullptr) return "";
     return TooLargeFor(device, format, width, height, uint64_t(width) * uint64_t(height) * uint64_t(pixel));
 }
 

@@ -112,6 +112,7 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
     fs::create_symlink("in.png", dir / "seq_0002.png");
     fs::create_symlink("frm_0002.png", dir / "frm_0001.png");
     fs::create_symlink("later.png", dir / "dangling.png");
+    testhost::World(32768, 1).save((dir / "wide.png").string());  // wider than a GPU frame
 
     const char* const reframe = EQUI_REFRAME_BUNDLE;
     const std::vector<std::string> keyed = {"--input", "in.png", "--keyframe", "Yaw=0@0", "--keyframe", "Yaw=90@3",
@@ -205,16 +206,43 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
          "--drag layer:1,2:3,99999999999: a point is two whole numbers"},
         {reframe, {"--drag", "layer:1,2:3,4:0", "--output", "out.png"}, 2,
          "--drag layer:1,2:3,4:0: a whole number from 1 to 1000000"},
+        // One input; file names not empty; numbers in plain decimal; a
+        // decimal rate's digits after the point; GPU frames' sides.
+        {reframe, {"--input", "", "--output", "out.png"}, 2, "--input \"\": a file name cannot be empty"},
+        {reframe, {"--output", "", "--save-pattern", "p.png"}, 2, "--output \"\": a file name cannot be empty"},
+        {reframe, {"--save-pattern", "", "--output", "out.png"}, 2,
+         "--save-pattern \"\": a file name cannot be empty"},
+        {reframe, {"--keyframe", "Yaw=0@0", "--frames", "0-2", "--output", "out.png", "--plot", ""}, 2,
+         "--plot \"\": a file name cannot be empty"},
+        {reframe, {"--input", "in.png", "--card", "64x32", "--output", "out.png"}, 2,
+         "give --input or --card, not both"},
+        {reframe, {"--input", "in.png", "--pattern-size", "64x32", "--output", "out.png"}, 2,
+         "--pattern-size sizes the built-in test pattern; it does not go with --input or --card"},
+        {reframe, {"--pattern-size", "64x32", "--card", "64x32", "--save-pattern", "p.png"}, 2,
+         "--pattern-size sizes the built-in test pattern; it does not go with --input or --card"},
+        {reframe, {"--param", "Yaw=0x1e", "--output", "out.png"}, 2, "--param Yaw=0x1e: Yaw wants a finite number"},
+        {reframe, {"--keyframe", "Yaw=0x1p4@0", "--output", "out.png"}, 2,
+         "--keyframe Yaw=0x1p4@0: Yaw wants a finite number"},
+        {reframe, {"--view", "comp:0x10,0,1", "--output", "out.png"}, 2, "--view comp:0x10,0,1: wants a finite number"},
+        {reframe, {"--fps", "1000.0001", "--output", "out.png"}, 2,
+         "--fps 1000.0001: a decimal frame rate has at most 3 digits after the point; write 10000001/10000"},
+        {EQUI_MAPPING_BUNDLE,
+         {"--gpu", "--card", "64x32", "--size", "32768x1", "--save-pattern", "p.png", "--output", "out.png"}, 2,
+         "--size 32768x1: a GPU frame's side is at most 32767"},
+        {EQUI_MAPPING_BUNDLE, {"--gpu", "--pattern-size", "32768x2", "--output", "out.png"}, 2,
+         "--pattern-size 32768x2: a GPU frame's side is at most 32767"},
+        {EQUI_MAPPING_BUNDLE, {"--gpu", "--input", "wide.png", "--output", "out.png"}, 2,
+         "the input frame of 32768x1 has a side above 32767, the most a GPU frame can have"},
         // A write that fails (a file size limit here) leaves the earlier file.
         {reframe, {"--input", "in.png", "--size", "256x128", "--output", "o.png"}, 1,
          "cannot write o.png: File too large", "ulimit -f 1;"},
     };
     // A GPU frame larger than the device holds in one buffer (the largest
-    // --size takes, on a device that cannot hold it).
-    if (!testhost::GpuFrameTooLarge(PrPixelFormat_GPU_BGRA_4444_32f, 32768, 32768).empty())
+    // --gpu takes, on a device that cannot hold it).
+    if (!testhost::GpuFrameTooLarge(PrPixelFormat_GPU_BGRA_4444_32f, 32767, 32767).empty())
         all.push_back({EQUI_MAPPING_BUNDLE,
-                       {"--gpu", "--card", "64x32", "--size", "32768x32768", "--output", "out.png"}, 2,
-                       "--size 32768x32768: the render's frame of 32768x32768 float pixels needs 16384 MiB, more "
+                       {"--gpu", "--card", "64x32", "--size", "32767x32767", "--output", "out.png"}, 2,
+                       "--size 32767x32767: the render's frame of 32767x32767 float pixels needs 16384 MiB, more "
                        "than the"});
     for (const char* bad : {"-3", "abc", "0", "", "4x", "2.5", "99999999999", "+4", " 4"})
         all.push_back({reframe, {"--output", "out.png", "--threads", bad}, 2,
@@ -318,28 +346,61 @@ TEST_F(EquiHostCli, FilesAreReplacedWholeAndEachFrameHasItsOwn)
 
 // At 29.97 frames per second frame × 1001 leaves 32 bits from frame
 // 2145339 on: the host then counts the effect's time in 2997/100, and the
-// effect still reaches the exact frame, so a key at frame 3000000 shows.
+// effect still reaches the exact frame, so a key at frame 3000000 shows. At
+// 23.976 (2997/125) the current time of frame 9999999 times the ticks per
+// frame needs more than 64 bits; FOV reaches equi_reframe through the
+// parameter list the host fills from its keys at that time, and shows its
+// key as well.
 TEST_F(EquiHostCli, LateFramesAtNtscRatesReachTheirKeys)
 {
-    auto render = [&](const std::vector<std::string>& args) {
-        std::vector<std::string> all = {"--pattern-size", "64x32", "--output", "frame.png"};
-        all.insert(all.end(), args.begin(), args.end());
-        const Outcome r = RunHost(dir, EQUI_HORIZON_BUNDLE, all);
-        EXPECT_EQ(r.status, 0) << r.output;
-        return testhost::World::load((dir / "frame.png").string()).toImage();
+    struct Case {
+        const char* bundle;
+        const char* fps;
+        std::string param, first, last;  // keyed at frames 0 and 3000000
     };
-    const std::vector<std::string> keys = {"--fps", "29.97", "--keyframe", "Yaw=0@0", "--keyframe", "Yaw=90@3000000"};
-    auto keyed = [&](const char* frame) {
-        std::vector<std::string> args = keys;
-        args.insert(args.end(), {"--frame", frame});
-        return render(args);
-    };
-    const QImage at90 = render({"--host", "premiere", "--param", "Yaw=90"});
-    const QImage at0 = render({"--host", "premiere", "--param", "Yaw=0"});
-    EXPECT_NE(at90, at0);
-    EXPECT_EQ(keyed("3000000"), at90);
-    EXPECT_EQ(keyed("9999999"), at90);  // held after the last key
-    EXPECT_EQ(keyed("0"), at0);
+    for (const Case& c : {Case{EQUI_HORIZON_BUNDLE, "29.97", "Yaw", "0", "90"},
+                          Case{EQUI_REFRAME_BUNDLE, "23.976", "FOV", "30", "90"}}) {
+        auto render = [&](const std::vector<std::string>& args) {
+            std::vector<std::string> all = {"--pattern-size", "64x32", "--output", "frame.png"};
+            all.insert(all.end(), args.begin(), args.end());
+            const Outcome r = RunHost(dir, c.bundle, all);
+            EXPECT_EQ(r.status, 0) << r.output;
+            return testhost::World::load((dir / "frame.png").string()).toImage();
+        };
+        auto keyed = [&](const char* frame) {
+            return render({"--fps", c.fps, "--keyframe", c.param + "=" + c.first + "@0", "--keyframe",
+                           c.param + "=" + c.last + "@3000000", "--frame", frame});
+        };
+        const QImage atLast = render({"--host", "premiere", "--param", c.param + "=" + c.last});
+        const QImage atFirst = render({"--host", "premiere", "--param", c.param + "=" + c.first});
+        EXPECT_NE(atLast, atFirst) << c.fps;
+        EXPECT_EQ(keyed("3000000"), atLast) << c.fps;
+        EXPECT_EQ(keyed("9999999"), atLast) << c.fps;  // held after the last key
+        EXPECT_EQ(keyed("0"), atFirst) << c.fps;
+    }
+}
+
+// Without --output no frame is rendered: the run lists the effect's About
+// text and parameters and writes only the files asked for (the saved
+// pattern here), as --help says.
+TEST_F(EquiHostCli, ARunWithoutOutputListsTheEffectAndRendersNothing)
+{
+    const Outcome help = RunHost(dir, EQUI_REFRAME_BUNDLE, {"--help"});
+    EXPECT_NE(help.output.find("[--output FILE]"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("Without --output no frame is rendered"), std::string::npos) << help.output;
+
+    const std::map<std::string, std::string> before = Snapshot(dir);
+    const Outcome r =
+        RunHost(dir, EQUI_REFRAME_BUNDLE, {"--pattern-size", "64x32", "--param", "FOV=30", "--save-pattern", "p.png"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Parameters:\n  [1] \"FOV\" id 1, fixed slider, range 0 to 100"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("Set FOV = 30"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("rendered"), std::string::npos) << r.output;
+    std::map<std::string, std::string> after = Snapshot(dir);
+    EXPECT_EQ(after.erase("p.png"), 1u);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(testhost::World::load((dir / "p.png").string()).width(), 64);
 }
 
 // The rotation plot, in this build (the sanitizer run included): a PNG of

@@ -28,6 +28,11 @@
 
 namespace testhost {
 
+// The largest side of a GPU frame: the most a prRect (16-bit coordinates)
+// can describe. Frames with a larger side are refused wherever they are
+// asked for, and equi-host --gpu refuses such a size on its command line.
+constexpr int kMaxGpuFrameSide = 32767;
+
 // Faults the GPU side can be told to show.
 struct GpuFaults {
     // The framework GetDeviceInfo reports (the handles stay the OpenCL ones).
@@ -127,10 +132,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Why the first OpenCL device (the one GpuHost uses) cannot hold a frame of
-// this format and size in one buffer, naming the frame's size in MiB and the
-// device's largest buffer; "" when it can, or when there is no device. A
-// frame that large is refused when created: by createFrame and upload with
+// Why a frame of this format and size cannot be a GPU frame: a side above
+// kMaxGpuFrameSide (on any device), or more bytes than the first OpenCL
+// device (the one GpuHost uses) holds in one buffer, naming the frame's size
+// in MiB and the device's largest buffer; "" when it can be, or when there
+// is no device for a frame within the sides. A frame too large for the
+// device is refused when created: by createFrame and upload with
 // std::runtime_error, and through CreateGPUPPix with
 // suiteError_OutOfMemory.
 std::string GpuFrameTooLarge(PrPixelFormat format, int width, int height);

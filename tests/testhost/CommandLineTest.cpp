@@ -1,19 +1,17 @@
 // The command line's values: frame rates, frames and ranges, sizes, numbers,
-// parameter values and keys, and the file names of a numbered image
-// sequence; every bad value is refused.
+// parameter values and keys, views and drags; every bad value is refused.
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <stdexcept>
 #include <string>
 
+#include "CommandLine.h"
 #include "PrSDKTypes.h"
-#include "SequenceOptions.h"
 
 namespace {
 
-using equi_host::FrameNames;
+using equi_host::ParseDrag;
 using equi_host::ParseFrame;
 using equi_host::ParseFrameRange;
 using equi_host::ParseFrameRate;
@@ -21,9 +19,10 @@ using equi_host::ParseKeyframe;
 using equi_host::ParseNumber;
 using equi_host::ParseParamValue;
 using equi_host::ParseSize;
+using equi_host::ParseView;
 using equi_host::ParseWholeNumber;
 
-TEST(SequenceOptions, FrameRatesAreWholeTicksPerFrame)
+TEST(CommandLine, FrameRatesAreWholeTicksPerFrame)
 {
     // The exact rate, its ticks per frame, and the effect interface's time
     // base: the rate itself when frame 9999999 × step fits in 32 bits, else
@@ -39,6 +38,9 @@ TEST(SequenceOptions, FrameRatesAreWholeTicksPerFrame)
                           Case{"59.94", 60000, 1001, 2997, 50}, Case{"119.88", 120000, 1001, 2997, 25},
                           Case{"30000/1001", 30000, 1001, 2997, 100}, Case{"50/2", 25, 1, 25, 1},
                           Case{"1000", 1000, 1, 1000, 1}, Case{"1", 1, 1, 1, 1},
+                          // Zeros after the point change nothing, an NTSC name included.
+                          Case{"12.5000", 25, 2, 25, 2}, Case{"29.970", 30000, 1001, 2997, 100},
+                          Case{"1000.000", 1000, 1, 1000, 1},
                           // Beyond 32 bits, held exactly in the ticks (8 ticks a second · step).
                           Case{"31752000000/31752001", 31752000000, 31752001, 1000, 1}}) {
         const equi_host::FrameRate r = ParseFrameRate(c.text);
@@ -53,11 +55,41 @@ TEST(SequenceOptions, FrameRatesAreWholeTicksPerFrame)
     // parts too long to work with (which once overflowed while parsed).
     for (const char* bad : {"", "0", "-25", "abc", "25fps", "25.", "1001", "0.5", "29.9", "25/0", "/2", "1/2/3",
                             "12.3456", " 25", "25 ", "+25", "nan", "inf", "1e3", "999999999999999/999999999999998",
-                            "1000000000000000/1", "0/0"})
+                            "1000000000000000/1", "0/0", "1000.0001", "0.0005", "0x19", "25.0 "})
         EXPECT_THROW(ParseFrameRate(bad), std::invalid_argument) << bad;
 }
 
-TEST(SequenceOptions, FramesAndRanges)
+// Each refusal of a frame rate states the rule the text breaks, and a
+// decimal with too many digits after the point its fraction where that has
+// parts of at most 15 digits.
+TEST(CommandLine, AFrameRateRefusalStatesItsRule)
+{
+    const std::string forms = "a frame rate is a number of frames per second (25, 29.97, 30000/1001)";
+    const std::string decimals = "a decimal frame rate has at most 3 digits after the point";
+    struct Case {
+        const char* text;
+        std::string why;
+    };
+    for (const Case& c : {Case{"1000.0001", decimals + "; write 10000001/10000"},
+                          Case{"12.34560", decimals + "; write 123456/10000"},
+                          Case{"0.0005", decimals + "; write 5/10000"},
+                          Case{"1.0000000000000001", decimals},
+                          Case{"25fps", forms},
+                          Case{"1000000000000000/1", forms + ", of at most 15 digits a part"},
+                          Case{"1000000000000000.5", forms + ", of at most 15 digits a part"},
+                          Case{"1000.5", "a frame rate lies within 1 and 1000 frames per second"},
+                          Case{"29.9", "the rate gives no whole number of the sequence's ticks per frame "
+                                       "(254016000000 per second)"}}) {
+        try {
+            ParseFrameRate(c.text);
+            ADD_FAILURE() << c.text << " taken";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), c.why) << c.text;
+        }
+    }
+}
+
+TEST(CommandLine, FramesAndRanges)
 {
     EXPECT_EQ(ParseFrame("0"), 0);
     EXPECT_EQ(ParseFrame("250"), 250);
@@ -72,58 +104,8 @@ TEST(SequenceOptions, FramesAndRanges)
         EXPECT_THROW(ParseFrameRange(bad), std::invalid_argument) << bad;
 }
 
-TEST(SequenceOptions, FileNamesOfANumberedSequence)
-{
-    struct Case {
-        const char* output;
-        long long frame;
-        bool numbered;
-        const char* expected;
-    };
-    const std::string wide = "o_" + std::string(95, '0') + "1234.png";  // %99d: 99 digits, none cut
-    for (const Case& c : {Case{"out.png", 0, true, "out_0000.png"}, Case{"out.png", 12, true, "out_0012.png"},
-                          Case{"out.png", 12345, true, "out_12345.png"}, Case{"out.png", 3, false, "out.png"},
-                          Case{"dir.v2/out", 3, true, "dir.v2/out_0003"}, Case{"a/.png", 1, true, "a/.png_0001"},
-                          Case{"out_%04d.png", 7, true, "out_0007.png"}, Case{"out_%04d.png", 7, false, "out_0007.png"},
-                          Case{"f%d.png", 42, true, "f42.png"}, Case{"%3d.png", 5, true, "005.png"},
-                          Case{"o_%99d.png", 1234, true, wide.c_str()}}) {
-        EXPECT_EQ(FrameNames(c.output, c.numbered).path(c.frame), c.expected) << c.output;
-    }
-    // Another directive, two fields, a field in a directory or the extension.
-    for (const char* bad : {"out_%s.png", "out_%04d_%d.png", "100%.png", "%x.png", "%123d.png", "d%d/out.png",
-                            "out.%d", "out.p%dng"})
-        EXPECT_THROW(FrameNames(bad, true), std::invalid_argument) << bad;
-}
-
-// Every frame of a range has a name of its own, and a file name is known
-// for the frame it is written for, and only for that one.
-TEST(SequenceOptions, AFileNameTellsItsFrame)
-{
-    struct Case {
-        const char* output;
-        bool numbered;
-    };
-    for (const Case& c : {Case{"o.png", true}, Case{"o_%d.png", true}, Case{"o_%03d.png", true},
-                          Case{"o_%99d.png", true}, Case{"dir/o.png", true}, Case{"o.png", false}}) {
-        const FrameNames names(c.output, c.numbered);
-        const long long first = c.numbered ? 998 : 5, last = c.numbered ? 10001 : 5;
-        std::set<std::string> seen;
-        for (long long f = first; f <= last; ++f) {
-            const std::string path = names.path(f);
-            EXPECT_TRUE(seen.insert(path).second) << c.output << " " << f;
-            const std::string file = path.substr(path.rfind('/') + 1);
-            EXPECT_EQ(names.frameOf(file, first, last), f) << c.output << " " << file;
-            EXPECT_EQ(names.frameOf(file, first, f - 1), -1) << file;  // outside the range
-        }
-    }
-    const FrameNames names("o_%03d.png", true);
-    for (const char* other : {"o_7.png", "o_0007.png", "o_007.jpg", "p_007.png", "o_.png", "o_+07.png", "o_007"})
-        EXPECT_EQ(names.frameOf(other, 0, 100), -1) << other;
-    EXPECT_EQ(names.frameOf("o_007.png", 0, 100), 7);
-}
-
 // The values of the other options: whole text or nothing.
-TEST(SequenceOptions, NumbersSizesParametersAndKeys)
+TEST(CommandLine, NumbersSizesParametersAndKeys)
 {
     EXPECT_EQ(ParseSize("3x2").width, 3);
     EXPECT_EQ(ParseSize("3x2").height, 2);
@@ -135,7 +117,13 @@ TEST(SequenceOptions, NumbersSizesParametersAndKeys)
     EXPECT_EQ(ParseNumber("-7"), -7);
     EXPECT_EQ(ParseNumber("+30.5"), 30.5);
     EXPECT_EQ(ParseNumber("1e1"), 10);
-    for (const char* bad : {"", " 5", "5 ", "5x", "nan", "-inf", "infinity", "1e999", "--5", "5,0"})
+    EXPECT_EQ(ParseNumber("2.5E-3"), 0.0025);
+    EXPECT_EQ(ParseNumber("-1e+2"), -100);
+    EXPECT_EQ(ParseNumber("007"), 7);
+    // Plain decimal only: no hexadecimal, words, lone points or exponents.
+    for (const char* bad : {"", " 5", "5 ", "5x", "nan", "-inf", "infinity", "1e999", "--5", "5,0", "0x1e", "0x1p4",
+                            "0X10", "inf", "NAN", "Infinity", "+inf", ".5", "5.", "1.e3", "1e", "e1", "1e+", "+", "-",
+                            "1e-999", "\t5", "5\n", "1_000"})
         EXPECT_THROW(ParseNumber(bad), std::invalid_argument) << bad;
 
     const equi_host::KeyframeSpec key = ParseKeyframe("Smooth transition=1e1@9999999");
@@ -149,12 +137,37 @@ TEST(SequenceOptions, NumbersSizesParametersAndKeys)
         EXPECT_THROW(ParseKeyframe(bad), std::invalid_argument) << bad;
 
     EXPECT_EQ(ParseParamValue("FOV=50").name, "FOV");
-    for (const char* bad : {"FOV", "=5", "FOV=", "FOV=nan", "FOV=5@3"})
+    for (const char* bad : {"FOV", "=5", "FOV=", "FOV=nan", "FOV=5@3", "FOV=0x1e", "FOV=.5"})
         EXPECT_THROW(ParseParamValue(bad), std::invalid_argument) << bad;
 
     EXPECT_EQ(ParseWholeNumber("12", 1, 12), 12);
     for (const char* bad : {"0", "13", "-3", "+3", " 3", "3.0", "99999999999999999999"})
         EXPECT_THROW(ParseWholeNumber(bad, 1, 12), std::invalid_argument) << bad;
+}
+
+// A window's view and a drag in a window: the whole text or nothing.
+TEST(CommandLine, ViewsAndDrags)
+{
+    const equi_host::ViewValue view = ParseView("comp:-12.5,3,2e0");
+    EXPECT_EQ(view.window, PF_Window_COMP);
+    EXPECT_EQ(view.view.originX, -12.5);
+    EXPECT_EQ(view.view.originY, 3);
+    EXPECT_EQ(view.view.zoom, 2);
+    for (const char* bad : {"comp:1,2", "comp:1,2,0", "comp:1,nan,1", "comp:0x10,0,1", "comp:1,2,.5", "window:1,2,3",
+                            "1,2,3", "layer:1,2,3,4", "layer:1, 2,3"})
+        EXPECT_THROW(ParseView(bad), std::invalid_argument) << bad;
+
+    const equi_host::DragValue drag = ParseDrag("layer:1024,512:-724,0");
+    EXPECT_EQ(drag.window, PF_Window_LAYER);
+    EXPECT_EQ(drag.from.h, 1024);
+    EXPECT_EQ(drag.from.v, 512);
+    EXPECT_EQ(drag.to.h, -724);
+    EXPECT_EQ(drag.to.v, 0);
+    EXPECT_EQ(drag.steps, 10);
+    EXPECT_EQ(ParseDrag("comp:0,0:1e6,-1000000:1000000").steps, 1000000);
+    for (const char* bad : {"layer:1,2:3", "layer:1,2:3,99999999999", "layer:1,2:3,4:0", "layer:1.5,2:3,4",
+                            "layer:0x10,2:3,4", "layer:1,2:3,4:5:6", "comp:1,2", "layer:1,2:3,4:+5"})
+        EXPECT_THROW(ParseDrag(bad), std::invalid_argument) << bad;
 }
 
 }  // namespace
