@@ -140,45 +140,56 @@ protected:
 // the directory as it was: none written, none changed, no temporary file.
 TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
 {
-    // An earlier output, links to the input, a frame of a sequence that is
-    // a link to the input, one that links to another frame, and a link to a
-    // file still to be written.
-    testhost::makeTestPattern(16, 8).save((dir / "o.png").string());
-    fs::create_symlink("in.png", dir / "link.png");
-    fs::create_hard_link(input, dir / "hard.png");
-    fs::create_symlink("in.png", dir / "seq_0002.png");
-    fs::create_symlink("frm_0002.png", dir / "frm_0001.png");
-    fs::create_symlink("later.png", dir / "dangling.png");
-    // Frames of a sequence that reach one file elsewhere: symbolic links to
-    // it, hard links of it, and links to one file still to be written.
-    testhost::makeTestPattern(16, 8).save((dir / "sub" / "shared.png").string());
-    fs::create_symlink("sub/shared.png", dir / "ln_0001.png");
-    fs::create_symlink("sub/shared.png", dir / "ln_0002.png");
-    testhost::makeTestPattern(16, 8).save((dir / "sub" / "hard.png").string());
-    fs::create_hard_link(dir / "sub" / "hard.png", dir / "hl_0001.png");
-    fs::create_hard_link(dir / "sub" / "hard.png", dir / "hl_0003.png");
-    fs::create_symlink("sub/unwritten.png", dir / "dg_0000.png");
-    fs::create_symlink("sub/unwritten.png", dir / "dg_0002.png");
-    // Files a write would replace by a regular file: a pipe, a socket, a
-    // link to each, a frame that is a pipe, loops of links, and (as root) a
-    // character and a block device whose nodes the test makes here.
-    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0644), 0) << std::strerror(errno);
-    ASSERT_EQ(::mknod((dir / "sock.png").c_str(), S_IFSOCK | 0644, 0), 0) << std::strerror(errno);
-    fs::create_symlink("fifo.png", dir / "tofifo.png");
-    fs::create_symlink("sock.png", dir / "tosock.png");
-    ASSERT_EQ(::mkfifo((dir / "pipe_0001.png").c_str(), 0644), 0) << std::strerror(errno);
-    fs::create_symlink("l2.png", dir / "l1.png");
-    fs::create_symlink("l1.png", dir / "l2.png");
-    fs::create_symlink("cyc_0002.png", dir / "cyc_0002.png");
-    const bool characterDevice = ::mknod((dir / "chr.png").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
-    const bool blockDevice = ::mknod((dir / "blk.png").c_str(), S_IFBLK | 0600, makedev(7, 255)) == 0;
-    // An input cut short, and a directory whose path is longer than the
-    // system takes.
-    testhost::makeTestPattern(64, 32).save((dir / "whole.jpg").string());
-    WriteCut(dir / "whole.jpg", dir / "cut.jpg", 0.6);
-    fs::remove(dir / "whole.jpg");
-    fs::create_directory(dir / "deep");
-    const std::string deep = MakeDeepDirectory(dir / "deep");
+    // The directory every line runs in, laid anew after a line that changed
+    // it (so that one line's fault shows in that line alone).
+    bool characterDevice = false, blockDevice = false;
+    std::string deep;
+    auto lay = [&] {
+        for (const fs::directory_entry& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        fs::create_directory(dir / "sub");
+        testhost::makeTestPattern(64, 32).save(input.string());
+        // An earlier output, links to the input, a frame of a sequence that is
+        // a link to the input, one that links to another frame, and a link to a
+        // file still to be written.
+        testhost::makeTestPattern(16, 8).save((dir / "o.png").string());
+        fs::create_symlink("in.png", dir / "link.png");
+        fs::create_hard_link(input, dir / "hard.png");
+        fs::create_symlink("in.png", dir / "seq_0002.png");
+        fs::create_symlink("frm_0002.png", dir / "frm_0001.png");
+        fs::create_symlink("later.png", dir / "dangling.png");
+        // Frames of a sequence that reach one file elsewhere: symbolic links to
+        // it, hard links of it, and links to one file still to be written.
+        testhost::makeTestPattern(16, 8).save((dir / "sub" / "shared.png").string());
+        fs::create_symlink("sub/shared.png", dir / "ln_0001.png");
+        fs::create_symlink("sub/shared.png", dir / "ln_0002.png");
+        testhost::makeTestPattern(16, 8).save((dir / "sub" / "hard.png").string());
+        fs::create_hard_link(dir / "sub" / "hard.png", dir / "hl_0001.png");
+        fs::create_hard_link(dir / "sub" / "hard.png", dir / "hl_0003.png");
+        fs::create_symlink("sub/unwritten.png", dir / "dg_0000.png");
+        fs::create_symlink("sub/unwritten.png", dir / "dg_0002.png");
+        // Files a write would replace by a regular file: a pipe, a socket, a
+        // link to each, a frame that is a pipe, loops of links, and (as root) a
+        // character and a block device whose nodes the test makes here.
+        ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0644), 0) << std::strerror(errno);
+        ASSERT_EQ(::mknod((dir / "sock.png").c_str(), S_IFSOCK | 0644, 0), 0) << std::strerror(errno);
+        fs::create_symlink("fifo.png", dir / "tofifo.png");
+        fs::create_symlink("sock.png", dir / "tosock.png");
+        ASSERT_EQ(::mkfifo((dir / "pipe_0001.png").c_str(), 0644), 0) << std::strerror(errno);
+        fs::create_symlink("l2.png", dir / "l1.png");
+        fs::create_symlink("l1.png", dir / "l2.png");
+        fs::create_symlink("cyc_0002.png", dir / "cyc_0002.png");
+        characterDevice = ::mknod((dir / "chr.png").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+        blockDevice = ::mknod((dir / "blk.png").c_str(), S_IFBLK | 0600, makedev(7, 255)) == 0;
+        // An input cut short, and a directory whose path is longer than the
+        // system takes.
+        testhost::makeTestPattern(64, 32).save((dir / "whole.jpg").string());
+        WriteCut(dir / "whole.jpg", dir / "cut.jpg", 0.6);
+        fs::remove(dir / "whole.jpg");
+        fs::create_directory(dir / "deep");
+        deep = MakeDeepDirectory(dir / "deep");
+    };
+    lay();
+    ASSERT_EQ(Contents(input), original);
 
     const char* const reframe = EQUI_REFRAME_BUNDLE;
     const std::vector<std::string> keyed = {"--input", "in.png", "--keyframe", "Yaw=0@0", "--keyframe", "Yaw=90@3",
@@ -327,10 +338,9 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
         const Outcome r = RunHost(dir, c.bundle, c.args, c.shell);
         EXPECT_EQ(r.status, c.status) << line << "\n" << r.output;
         EXPECT_NE(r.output.find("equi-host: " + c.message), std::string::npos) << line << "\n" << r.output;
-        EXPECT_EQ(Snapshot(dir), before) << line;
-        // Put the directory back for the next line whatever this one did.
-        for (const fs::directory_entry& e : fs::directory_iterator(dir))
-            if (!before.count(e.path().filename().string())) fs::remove_all(e.path());
+        const std::map<std::string, std::string> after = Snapshot(dir);
+        EXPECT_EQ(after, before) << line;
+        if (after != before) lay();
     }
 }
 
@@ -351,9 +361,9 @@ protected:
         scratch = name;
         work = scratch / "work";
         fs::create_directories(scratch / "bin");
-        fs::create_directories(work / "locked");
         fs::copy_file(EQUI_HOST, scratch / "bin" / "equi-host");
-        fs::copy_file(EQUI_REFRAME_BUNDLE, scratch / "bin" / "reframe.so");
+        fs::copy_file(EQUI_REFRAME_BUNDLE, scratch / "bin" / fs::path(EQUI_REFRAME_BUNDLE).filename());
+        bundle = "../bin/" + fs::path(EQUI_REFRAME_BUNDLE).filename().string();
         // A sanitizer build names its leak suppressions in LSAN_OPTIONS: a
         // copy of them here, which the other user can read.
         std::string environment;
@@ -369,28 +379,15 @@ protected:
             }
             environment = "LSAN_OPTIONS=" + Quoted(options) + " ";
         }
-
-        // The input, a read-only earlier output, a read-only frame of a
-        // sequence, and a directory the user may write but not list, in which
-        // a frame's name is a link to the input.
-        testhost::makeTestPattern(64, 32).save((work / "in.png").string());
-        original = Contents(work / "in.png");
-        testhost::makeTestPattern(16, 8).save((work / "ro.png").string());
-        testhost::makeTestPattern(16, 8).save((work / "seq_0001.png").string());
-        fs::create_symlink("../in.png", work / "locked" / "seq_0001.png");
-        fs::permissions(work / "ro.png", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        fs::permissions(work / "seq_0001.png", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        ::chmod((work / "locked").c_str(), 0333);
+        Lay();
+        if (HasFatalFailure()) return;
 
         if (::geteuid() == 0) {
             if (std::system("setpriv --version >/dev/null 2>&1") != 0)
                 GTEST_SKIP() << "running as root, and setpriv (util-linux) is not there to run equi-host as nobody";
-            for (const fs::directory_entry& e : fs::recursive_directory_iterator(scratch))
-                ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0) << e.path() << ": " << std::strerror(errno);
-            ASSERT_EQ(::chown(scratch.c_str(), 65534, 65534), 0) << std::strerror(errno);
             user = environment + "setpriv --reuid=65534 --regid=65534 --clear-groups";
             const std::string reach = "cd " + Quoted(work.string()) + " && " + user +
-                                      " test -x ../bin/equi-host -a -r ../bin/reframe.so -a -w .";
+                                      " test -x ../bin/equi-host -a -r " + bundle + " -a -w .";
             if (std::system(reach.c_str()) != 0)
                 GTEST_SKIP() << "uid 65534 cannot reach the scratch folder " << scratch;
         }
@@ -402,10 +399,34 @@ protected:
         fs::remove_all(scratch, ec);
     }
 
-    Outcome Run(const std::vector<std::string>& args)
+    // The working folder, laid anew: the input, a read-only earlier output,
+    // a read-only frame of a sequence, and a directory the user may write but
+    // not list, in which a frame's name is a link to the input; all the
+    // unprivileged user's when the test runs as root.
+    void Lay()
     {
-        return RunHost(work, "../bin/reframe.so", args, user, "../bin/equi-host");
+        std::error_code ec;
+        fs::permissions(work / "locked", fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(work);
+        fs::create_directories(work / "locked");
+        testhost::makeTestPattern(64, 32).save((work / "in.png").string());
+        original = Contents(work / "in.png");
+        testhost::makeTestPattern(16, 8).save((work / "ro.png").string());
+        testhost::makeTestPattern(16, 8).save((work / "seq_0001.png").string());
+        fs::create_symlink("../in.png", work / "locked" / "seq_0001.png");
+        const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        fs::permissions(work / "ro.png", readOnly);
+        fs::permissions(work / "seq_0001.png", readOnly);
+        ::chmod((work / "locked").c_str(), 0333);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(scratch.c_str(), 65534, 65534), 0) << std::strerror(errno);
+            ASSERT_EQ(::chown(work.c_str(), 65534, 65534), 0) << std::strerror(errno);
+            for (const fs::directory_entry& e : fs::recursive_directory_iterator(work))
+                ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0) << e.path() << ": " << std::strerror(errno);
+        }
     }
+
+    Outcome Run(const std::vector<std::string>& args) { return RunHost(work, bundle, args, user, "../bin/equi-host"); }
     // Every entry of the working folder, the one that cannot be listed
     // included.
     std::map<std::string, std::string> Look()
@@ -417,7 +438,8 @@ protected:
     }
 
     fs::path scratch, work;
-    std::string user;  // what runs equi-host as the unprivileged user, if the test runs as root
+    std::string bundle;  // the copy's path from the working folder
+    std::string user;    // what runs equi-host as the unprivileged user, if the test runs as root
     std::string original;
 };
 
@@ -457,8 +479,10 @@ TEST_F(EquiHostUnprivileged, FilesTheUserMayNotWriteOrListAreRefused)
         const Outcome r = Run(c.args);
         EXPECT_EQ(r.status, 2) << line << "\n" << r.output;
         EXPECT_NE(r.output.find("equi-host: " + c.message), std::string::npos) << line << "\n" << r.output;
-        EXPECT_EQ(Look(), before) << line;
+        const std::map<std::string, std::string> after = Look();
+        EXPECT_EQ(after, before) << line;
         EXPECT_EQ(Contents(work / "in.png"), original) << line;
+        if (after != before) Lay();
     }
     // A single frame into the directory that cannot be listed is written.
     const Outcome one = Run({"--input", "in.png", "--size", "32x16", "--output", "locked/one.png"});
