@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -368,14 +369,15 @@ protected:
         // copy of them here, which the other user can read.
         std::string environment;
         if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
-            std::string options = lsan;
-            const std::string key = "suppressions=";
-            const size_t at = options.find(key);
-            if (at != std::string::npos) {
-                const size_t end = std::min(options.find(':', at), options.size());
-                const std::string file = options.substr(at + key.size(), end - at - key.size());
-                fs::copy_file(file, scratch / "bin" / "lsan.supp");
-                options.replace(at + key.size(), end - at - key.size(), (scratch / "bin" / "lsan.supp").string());
+            std::string options;
+            std::stringstream fields(lsan);
+            for (std::string field; std::getline(fields, field, ':');) {
+                const std::string key = "suppressions=";
+                if (field.compare(0, key.size(), key) == 0) {
+                    fs::copy_file(field.substr(key.size()), scratch / "bin" / "lsan.supp");
+                    field = key + (scratch / "bin" / "lsan.supp").string();
+                }
+                options += (options.empty() ? "" : ":") + field;
             }
             environment = "LSAN_OPTIONS=" + Quoted(options) + " ";
         }

@@ -216,7 +216,7 @@ std::string HandMadeGif(int width, int height)
 }
 
 // A file cut short is refused, naming it, in each format Qt reads here: many
-// decoders would fill the missing part (grey for JPEG, black for BMP, GIF
+// decoders would fill in what is missing (grey for JPEG, black for BMP, GIF
 // and others) and call it a success. The whole file loads as Qt decodes it,
 // whatever its suffix.
 TEST(World, ImagesCutShortAreRefused)
