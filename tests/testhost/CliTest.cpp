@@ -170,7 +170,8 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
         fs::create_symlink("sub/unwritten.png", dir / "dg_0002.png");
         // Files a write would replace by a regular file: a pipe, a socket, a
         // link to each, a frame that is a pipe, loops of links, and (as root) a
-        // character and a block device whose nodes the test makes here.
+        // character and a block device whose nodes the test makes here, with
+        // numbers of no device (the range kept for local use).
         ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0644), 0) << std::strerror(errno);
         ASSERT_EQ(::mknod((dir / "sock.png").c_str(), S_IFSOCK | 0644, 0), 0) << std::strerror(errno);
         fs::create_symlink("fifo.png", dir / "tofifo.png");
@@ -179,8 +180,8 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
         fs::create_symlink("l2.png", dir / "l1.png");
         fs::create_symlink("l1.png", dir / "l2.png");
         fs::create_symlink("cyc_0002.png", dir / "cyc_0002.png");
-        characterDevice = ::mknod((dir / "chr.png").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
-        blockDevice = ::mknod((dir / "blk.png").c_str(), S_IFBLK | 0600, makedev(7, 255)) == 0;
+        characterDevice = ::mknod((dir / "chr.png").c_str(), S_IFCHR | 0600, makedev(240, 0)) == 0;
+        blockDevice = ::mknod((dir / "blk.png").c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0;
         // An input cut short, and a directory whose path is longer than the
         // system takes.
         testhost::makeTestPattern(64, 32).save((dir / "whole.jpg").string());
