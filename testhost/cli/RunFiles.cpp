@@ -1,6 +1,9 @@
 #include "RunFiles.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -34,15 +37,30 @@ void RefuseOneFile(const Named& a, const Named& b)
     throw std::invalid_argument(a.what + " and " + b.what + " name one file");
 }
 
-// The file `path` reaches can be written: its directory is there and
-// writable, and its name fits the directory.
-void CheckWritable(const std::string& what, const std::string& path)
+// A file already there under a name to be written is one the program may
+// write over: not a loop of symbolic links, a directory, a pipe, a socket or
+// a device (which the rename into place would replace), nor a file the user
+// may not write.
+void CheckTarget(const std::string& what, const testhost::FileIdentity& id)
 {
-    const testhost::FileIdentity id = testhost::identify(path);
+    if (id.error == ELOOP) Refuse(what, "is a loop of symbolic links");
+    if (!id.exists) return;
     if (id.isDirectory) Refuse(what, "is a directory");
+    if (!id.isRegular) Refuse(what, "is not a regular file (it is " + id.otherKind + ")");
+    if (::access(id.path.c_str(), W_OK) != 0)
+        Refuse(what, std::string("the file cannot be written (") + std::strerror(errno) + ")");
+}
+
+// A file can be made where `id` lies: its directory is there and writable,
+// and its name fits the directory.
+void CheckDirectory(const std::string& what, const testhost::FileIdentity& id)
+{
     const fs::path target(id.path);
     const std::string directory = target.parent_path().string();
     const testhost::FileIdentity dir = testhost::identify(directory);
+    if (dir.error == ENAMETOOLONG)
+        Refuse(what, "the path of its directory (" + std::to_string(directory.size()) +
+                         " bytes) is longer than the system takes (PATH_MAX " + std::to_string(PATH_MAX) + ")");
     if (!dir.isDirectory) Refuse(what, "there is no directory " + directory);
     if (::access(directory.c_str(), W_OK | X_OK) != 0)
         Refuse(what, "the directory " + directory + " cannot be written");
@@ -51,6 +69,15 @@ void CheckWritable(const std::string& what, const std::string& path)
     if ((nameMax > 0 && target.filename().string().size() > static_cast<size_t>(nameMax)) ||
         id.path.size() >= static_cast<size_t>(pathMax > 0 ? pathMax : PATH_MAX))
         Refuse(what, "the file name is too long for the directory");
+}
+
+// The file `path` reaches can be written: it is a regular file the user may
+// write or is not there yet, and it can be made in its directory.
+void CheckWritable(const std::string& what, const std::string& path)
+{
+    const testhost::FileIdentity id = testhost::identify(path);
+    CheckTarget(what, id);
+    CheckDirectory(what, id);
 }
 
 }  // namespace
@@ -90,10 +117,9 @@ void CheckRunFiles(const RunFiles& files)
                                     : option,
                      id};
     };
-    // The last frame's name has the most digits: the longest name.
-    CheckWritable(files.numbered ? frame(files.last, {}).what : option, names.path(files.last));
-    if (testhost::writableImageFormat(names.path(files.first)).empty())
-        Refuse(option, "no image format Qt writes has its suffix");
+    // The last frame's name has the most digits: the longest name. What is
+    // already there under a frame's name is looked at below.
+    CheckDirectory(files.numbered ? frame(files.last, {}).what : option, testhost::identify(names.path(files.last)));
 
     // A name given once that is the name of a frame.
     const fs::path directory(testhost::writtenPath(names.directory().empty() ? "." : names.directory()));
@@ -106,24 +132,49 @@ void CheckRunFiles(const RunFiles& files)
         if (f >= 0) RefuseOneFile(n, frame(f, n.id));
     }
     // The files already there under a frame's name: links to a file given
-    // once, to another frame, or elsewhere.
+    // once, to another frame, or elsewhere, and files that must not be
+    // written over. Two frames that reach one file (by its inode, or by its
+    // path when a link leads to a file still to be written) are refused
+    // with the lower frame named first.
     std::map<std::pair<unsigned long long, unsigned long long>, long long> inodes;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory, ec)) {
-        const long long f = names.frameOf(entry.path().filename().string(), files.first, files.last);
-        if (f < 0) continue;
-        const Named here = frame(f, testhost::identify(entry.path().string()));
-        if (here.id.isDirectory) Refuse(here.what, "is a directory");
+    std::map<std::string, long long> paths;
+    auto lookAt = [&](const fs::path& entry, long long f) {
+        const Named here = frame(f, testhost::identify(entry.string()));
         for (const Named& n : named)
             if (testhost::sameFile(here.id, n.id)) RefuseOneFile(n, here);
         const long long other = frameNamed(here.id.path);
         if (other >= 0 && other != f) RefuseOneFile(frame(other, {}), here);
-        if (fs::path(here.id.path).parent_path() != directory) CheckWritable(here.what, here.id.path);
+        auto refuseTwo = [&](long long seen) {
+            RefuseOneFile(frame(std::min(seen, f), {}), frame(std::max(seen, f), {}));
+        };
         if (here.id.exists) {
             const auto seen = inodes.emplace(std::make_pair(here.id.device, here.id.inode), f);
-            if (!seen.second) RefuseOneFile(frame(seen.first->second, {}), here);
+            if (!seen.second) refuseTwo(seen.first->second);
+        } else {
+            const auto seen = paths.emplace(here.id.path, f);
+            if (!seen.second) refuseTwo(seen.first->second);
         }
+        CheckTarget(here.what, here.id);
+        if (fs::path(here.id.path).parent_path() != directory) CheckDirectory(here.what, here.id);
+    };
+    if (files.first == files.last) {
+        // One frame: its name is looked at directly, which a directory the
+        // user may write but not read allows.
+        lookAt(directory / fs::path(names.path(files.first)).filename(), files.first);
+    } else {
+        // A range: the directory is read once. One that cannot be read would
+        // hide a frame's name that links to a file given once.
+        std::error_code ec;
+        for (fs::directory_iterator entry(directory, ec), end; !ec && entry != end; entry.increment(ec)) {
+            const long long f = names.frameOf(entry->path().filename().string(), files.first, files.last);
+            if (f >= 0) lookAt(entry->path(), f);
+        }
+        if (ec)
+            Refuse(option, "its directory cannot be listed (" + ec.message() +
+                               "), so the frames already there cannot be checked");
     }
+    if (testhost::writableImageFormat(names.path(files.first)).empty())
+        Refuse(option, "no image format Qt writes has its suffix");
 }
 
 }  // namespace equi_host

@@ -20,9 +20,17 @@ struct RunFiles {
 //   are one file, however spelled (relative or absolute, through "..",
 //   symbolic or hard links, a link to a file still to be written);
 // - a file to be written has no directory, one the program cannot write
-//   into, a name longer than the directory takes, or is a directory;
+//   into, a directory path longer than PATH_MAX, or a name longer than the
+//   directory takes;
+// - a file to be written is already there and is not a regular file the
+//   user may write: a directory, a named pipe, a socket, a device (after
+//   following links), a loop of symbolic links, or a file a plain write
+//   would be refused;
 // - the output or the saved pattern has the suffix of no image format Qt
-//   writes (the plot is always written as PNG).
+//   writes (the plot is always written as PNG);
+// - the frames of a range go to a directory that cannot be listed (a frame
+//   already there could not be checked). A single frame's name is looked at
+//   directly, so it may go to a directory the user may write but not read.
 // The cost does not grow with the number of frames: the output's directory
 // is read once, and only its entries that are the name of a frame of the
 // range are looked at.

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
 #include <QImageReader>
 
 #include "testhost/Files.h"
@@ -73,19 +76,66 @@ World World::fromImage(const QImage& image, int rowPadding)
     return world;
 }
 
+namespace {
+
+// Decodes the first `size` bytes of `data` (a file's) followed by a tail of
+// `pad` repeated, through a device that reads only what the decoder asks
+// for. `past` tells whether the decoder read beyond the file's bytes.
+bool DecodePadded(QByteArray& data, int size, const QByteArray& format, const char* pad, QImage& image, bool& past)
+{
+    // More than any decoder reads ahead (the GIF reader takes 4096 bytes at
+    // a time).
+    constexpr int kTail = 64 * 1024;
+    data.truncate(size);
+    const int padLength = static_cast<int>(std::strlen(pad));
+    while (data.size() < size + kTail) data.append(pad, padLength);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QImageReader reader(&buffer, format);
+    const bool read = reader.read(&image);
+    past = buffer.pos() > size;
+    return read;
+}
+
+}  // namespace
+
 World World::load(const std::string& path)
 {
     // The size comes from the file's header; a frame too large to hold is
     // refused before anything is decoded.
-    QImageReader reader(QString::fromStdString(path));
-    const QSize size = reader.size();
+    QImageReader header(QString::fromStdString(path));
+    const QSize size = header.size();
     if (!size.isValid()) throw std::runtime_error("cannot read image " + path);
     if (size.width() > kMaxLoadSide || size.height() > kMaxLoadSide ||
         int64_t(size.width()) * size.height() > kMaxLoadPixels)
         throw std::runtime_error("image " + path + " is too large (" + std::to_string(size.width()) + "x" +
                                  std::to_string(size.height()) + ")");
+
+    // Many decoders take a file that ends early for a whole picture (the
+    // rest grey or black, at most a warning). The file is decoded with a
+    // tail of padding after its bytes: a decoder that reads into the tail
+    // found the file too short, unless it merely read ahead (as the GIF
+    // reader does), which a second tail tells: a picture made of the file
+    // alone comes out the same whatever follows it. The two tails differ
+    // as bytes and as text (XBM and XPM are text).
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read image " + path);
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw std::runtime_error("cannot read image " + path);
+    file.close();
+    const int fileSize = data.size();
+    // The format the reader of the file chose (by the suffix, else by the
+    // content): the padded copy has no name to go by.
+    const QByteArray format = header.format();
     QImage image;
-    if (!reader.read(&image)) throw std::runtime_error("cannot read image " + path);
+    bool past = false;
+    if (!DecodePadded(data, fileSize, format, "0x00,", image, past))
+        throw std::runtime_error("cannot read image " + path);
+    if (past) {
+        QImage again;
+        if (!DecodePadded(data, fileSize, format, "0xff,", again, past) || again != image)
+            throw std::runtime_error("cannot read image " + path + ": the file ends before the picture does");
+    }
     return fromImage(image);
 }
 

@@ -5,15 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,13 +45,14 @@ std::string Quoted(const std::string& s)
     return q + "'";
 }
 
-// Runs equi-host with `bundle`, in `dir` unless it is empty; `shell` comes
-// before it in the same shell (a limit, say).
-Outcome RunHost(const fs::path& dir, const char* bundle, const std::vector<std::string>& args,
-            const std::string& shell = "")
+// Runs equi-host (`program`) with `bundle`, in `dir` unless it is empty;
+// `shell` comes before it in the same shell (a limit, say, or a command that
+// runs it as another user).
+Outcome RunHost(const fs::path& dir, const std::string& bundle, const std::vector<std::string>& args,
+                const std::string& shell = "", const std::string& program = EQUI_HOST)
 {
     std::string command = (dir.empty() ? "" : "cd " + Quoted(dir.string()) + " && ") + shell + " " +
-                          Quoted(EQUI_HOST) + " --bundle " + Quoted(bundle);
+                          Quoted(program) + " --bundle " + Quoted(bundle);
     for (const std::string& a : args) command += " " + Quoted(a);
     command += " 2>&1";
     Outcome run;
@@ -64,8 +72,9 @@ std::string Contents(const fs::path& p)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Every entry below `dir`: a hash of a file's bytes, a link's target, or a
-// directory.
+// Every entry below `dir`: a hash of a file's bytes, a link's target, or
+// what else it is (a directory, a pipe, ...: never opened, which would wait
+// on a pipe).
 std::map<std::string, std::string> Snapshot(const fs::path& dir)
 {
     std::map<std::string, std::string> entries;
@@ -73,9 +82,38 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir)
         const std::string name = e.path().lexically_relative(dir).string();
         if (e.is_symlink()) entries[name] = "link to " + fs::read_symlink(e.path()).string();
         else if (e.is_directory()) entries[name] = "directory";
-        else entries[name] = std::to_string(std::hash<std::string>()(Contents(e.path())));
+        else if (e.is_regular_file()) entries[name] = std::to_string(std::hash<std::string>()(Contents(e.path())));
+        else entries[name] = "file type " + std::to_string(static_cast<int>(e.status().type()));
     }
     return entries;
+}
+
+// The first `fraction` of the bytes of `from`, written to `to`: a file cut
+// short.
+void WriteCut(const fs::path& from, const fs::path& to, double fraction)
+{
+    const std::string bytes = Contents(from);
+    std::ofstream(to, std::ios::binary) << bytes.substr(0, static_cast<size_t>(bytes.size() * fraction));
+}
+
+// A chain of directories below `base`, each made relative to the one before
+// (no path the system takes could name the deepest), whose absolute path is
+// longer than PATH_MAX. Returns that path.
+std::string MakeDeepDirectory(const fs::path& base)
+{
+    const std::string step(200, 'd');
+    std::string path = fs::absolute(base).string();
+    int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY);
+    while (fd >= 0 && path.size() <= PATH_MAX + 200) {
+        ::mkdirat(fd, step.c_str(), 0755);
+        const int next = ::openat(fd, step.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        path += "/" + step;
+    }
+    EXPECT_GE(fd, 0) << "the chain of directories could not be made";
+    if (fd >= 0) ::close(fd);
+    return path;
 }
 
 class EquiHostCli : public ::testing::Test {
@@ -103,16 +141,58 @@ protected:
 // the directory as it was: none written, none changed, no temporary file.
 TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
 {
-    // An earlier output, links to the input, a frame of a sequence that is
-    // a link to the input, one that links to another frame, and a link to a
-    // file still to be written.
-    testhost::makeTestPattern(16, 8).save((dir / "o.png").string());
-    fs::create_symlink("in.png", dir / "link.png");
-    fs::create_hard_link(input, dir / "hard.png");
-    fs::create_symlink("in.png", dir / "seq_0002.png");
-    fs::create_symlink("frm_0002.png", dir / "frm_0001.png");
-    fs::create_symlink("later.png", dir / "dangling.png");
-    testhost::World(32768, 1).save((dir / "wide.png").string());  // wider than a GPU frame
+    // The directory every line runs in, laid anew after a line that changed
+    // it (so that one line's fault shows in that line alone).
+    bool characterDevice = false, blockDevice = false;
+    std::string deep;
+    auto lay = [&] {
+        for (const fs::directory_entry& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        fs::create_directory(dir / "sub");
+        testhost::makeTestPattern(64, 32).save(input.string());
+        // An earlier output, links to the input, a frame of a sequence that is
+        // a link to the input, one that links to another frame, and a link to a
+        // file still to be written.
+        testhost::makeTestPattern(16, 8).save((dir / "o.png").string());
+        fs::create_symlink("in.png", dir / "link.png");
+        fs::create_hard_link(input, dir / "hard.png");
+        fs::create_symlink("in.png", dir / "seq_0002.png");
+        fs::create_symlink("frm_0002.png", dir / "frm_0001.png");
+        fs::create_symlink("later.png", dir / "dangling.png");
+        testhost::World(32768, 1).save((dir / "wide.png").string());  // wider than a GPU frame
+        // Frames of a sequence that reach one file elsewhere: symbolic links to
+        // it, hard links of it, and links to one file still to be written.
+        testhost::makeTestPattern(16, 8).save((dir / "sub" / "shared.png").string());
+        fs::create_symlink("sub/shared.png", dir / "ln_0001.png");
+        fs::create_symlink("sub/shared.png", dir / "ln_0002.png");
+        testhost::makeTestPattern(16, 8).save((dir / "sub" / "hard.png").string());
+        fs::create_hard_link(dir / "sub" / "hard.png", dir / "hl_0001.png");
+        fs::create_hard_link(dir / "sub" / "hard.png", dir / "hl_0003.png");
+        fs::create_symlink("sub/unwritten.png", dir / "dg_0000.png");
+        fs::create_symlink("sub/unwritten.png", dir / "dg_0002.png");
+        // Files a write would replace by a regular file: a pipe, a socket, a
+        // link to each, a frame that is a pipe, loops of links, and (as root) a
+        // character and a block device whose nodes the test makes here, with
+        // numbers of no device (the range kept for local use).
+        ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0644), 0) << std::strerror(errno);
+        ASSERT_EQ(::mknod((dir / "sock.png").c_str(), S_IFSOCK | 0644, 0), 0) << std::strerror(errno);
+        fs::create_symlink("fifo.png", dir / "tofifo.png");
+        fs::create_symlink("sock.png", dir / "tosock.png");
+        ASSERT_EQ(::mkfifo((dir / "pipe_0001.png").c_str(), 0644), 0) << std::strerror(errno);
+        fs::create_symlink("l2.png", dir / "l1.png");
+        fs::create_symlink("l1.png", dir / "l2.png");
+        fs::create_symlink("cyc_0002.png", dir / "cyc_0002.png");
+        characterDevice = ::mknod((dir / "chr.png").c_str(), S_IFCHR | 0600, makedev(240, 0)) == 0;
+        blockDevice = ::mknod((dir / "blk.png").c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0;
+        // An input cut short, and a directory whose path is longer than the
+        // system takes.
+        testhost::makeTestPattern(64, 32).save((dir / "whole.jpg").string());
+        WriteCut(dir / "whole.jpg", dir / "cut.jpg", 0.6);
+        fs::remove(dir / "whole.jpg");
+        fs::create_directory(dir / "deep");
+        deep = MakeDeepDirectory(dir / "deep");
+    };
+    lay();
+    ASSERT_EQ(Contents(input), original);
 
     const char* const reframe = EQUI_REFRAME_BUNDLE;
     const std::vector<std::string> keyed = {"--input", "in.png", "--keyframe", "Yaw=0@0", "--keyframe", "Yaw=90@3",
@@ -149,6 +229,33 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
          "--save-pattern later.png and --output dangling.png name one file"},
         {reframe, {"--input", "in.png", "--output", "hard.png"}, 2,
          "--input in.png and --output hard.png name one file"},
+        {reframe, with(keyed, {"--output", "ln.png"}), 2,
+         "frame 1 of --output ln.png (ln_0001.png) and frame 2 of --output ln.png (ln_0002.png) name one file"},
+        {reframe, with(keyed, {"--output", "hl.png"}), 2,
+         "frame 1 of --output hl.png (hl_0001.png) and frame 3 of --output hl.png (hl_0003.png) name one file"},
+        {reframe, with(keyed, {"--output", "dg.png"}), 2,
+         "frame 0 of --output dg.png (dg_0000.png) and frame 2 of --output dg.png (dg_0002.png) name one file"},
+        // Files that are there and are not regular files, directly or
+        // through links, are not replaced.
+        {reframe, {"--input", "in.png", "--output", "fifo.png"}, 2,
+         "--output fifo.png: is not a regular file (it is a named pipe)"},
+        {reframe, {"--input", "in.png", "--output", "tofifo.png"}, 2,
+         "--output tofifo.png: is not a regular file (it is a named pipe)"},
+        {reframe, with(keyed, {"--output", "pipe.png"}), 2,
+         "frame 1 of --output pipe.png (pipe_0001.png): is not a regular file (it is a named pipe)"},
+        {reframe, {"--input", "in.png", "--save-pattern", "sock.png", "--output", "out.png"}, 2,
+         "--save-pattern sock.png: is not a regular file (it is a socket)"},
+        {reframe, with(keyed, {"--output", "o.png", "--plot", "tosock.png"}), 2,
+         "--plot tosock.png: is not a regular file (it is a socket)"},
+        {reframe, {"--input", "in.png", "--output", "l1.png"}, 2, "--output l1.png: is a loop of symbolic links"},
+        {reframe, with(keyed, {"--output", "cyc.png"}), 2,
+         "frame 2 of --output cyc.png (cyc_0002.png): is a loop of symbolic links"},
+        {reframe, {"--output", deep + "/out.png"}, 2,
+         "--output " + deep + "/out.png: the path of its directory (" + std::to_string(deep.size()) +
+             " bytes) is longer than the system takes (PATH_MAX " + std::to_string(PATH_MAX) + ")"},
+        // An input cut short is not read (the run ends as for any input
+        // that cannot be read).
+        {reframe, {"--input", "cut.jpg", "--output", "out.png"}, 1, "cannot read image cut.jpg"},
         // Values checked before the pattern is saved or a frame rendered.
         {reframe, {"--param", "Yaw=nan", "--save-pattern", "p.png", "--output", "out.png"}, 2,
          "--param Yaw=nan: Yaw wants a finite number"},
@@ -244,6 +351,12 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
                        {"--gpu", "--card", "64x32", "--size", "32767x32767", "--output", "out.png"}, 2,
                        "--size 32767x32767: the render's frame of 32767x32767 float pixels needs 16384 MiB, more "
                        "than the"});
+    if (characterDevice)
+        all.push_back({reframe, {"--input", "in.png", "--output", "chr.png"}, 2,
+                       "--output chr.png: is not a regular file (it is a character device)"});
+    if (blockDevice)
+        all.push_back({reframe, {"--input", "in.png", "--output", "blk.png"}, 2,
+                       "--output blk.png: is not a regular file (it is a block device)"});
     for (const char* bad : {"-3", "abc", "0", "", "4x", "2.5", "99999999999", "+4", " 4"})
         all.push_back({reframe, {"--output", "out.png", "--threads", bad}, 2,
                        std::string("--threads ") + bad + ": a whole number from 1 to 2147483647"});
@@ -255,11 +368,159 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
         const Outcome r = RunHost(dir, c.bundle, c.args, c.shell);
         EXPECT_EQ(r.status, c.status) << line << "\n" << r.output;
         EXPECT_NE(r.output.find("equi-host: " + c.message), std::string::npos) << line << "\n" << r.output;
-        EXPECT_EQ(Snapshot(dir), before) << line;
-        // Put the directory back for the next line whatever this one did.
-        for (const fs::directory_entry& e : fs::directory_iterator(dir))
-            if (!before.count(e.path().filename().string())) fs::remove_all(e.path());
+        const std::map<std::string, std::string> after = Snapshot(dir);
+        EXPECT_EQ(after, before) << line;
+        if (after != before) lay();
     }
+}
+
+// What a user without root's rights meets: files the user may not write
+// are refused as a plain write would be (the rename into place would have
+// replaced them), and a directory the user may write but not list takes a
+// single frame but not a range, whose frames already there could not be
+// checked. When the tests run as root (which passes every permission
+// check), equi-host runs as nobody (uid and gid 65534) through setpriv, from
+// copies of it and the bundle in a scratch folder of the system's temporary
+// directory that the user owns: the build tree may be closed to others.
+class EquiHostUnprivileged : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string name = (fs::temp_directory_path() / "equi-host-cli-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr) << std::strerror(errno);
+        scratch = name;
+        work = scratch / "work";
+        fs::create_directories(scratch / "bin");
+        fs::copy_file(EQUI_HOST, scratch / "bin" / "equi-host");
+        fs::copy_file(EQUI_REFRAME_BUNDLE, scratch / "bin" / fs::path(EQUI_REFRAME_BUNDLE).filename());
+        bundle = "../bin/" + fs::path(EQUI_REFRAME_BUNDLE).filename().string();
+        // A sanitizer build names its leak suppressions in LSAN_OPTIONS: a
+        // copy of them here, which the other user can read.
+        std::string environment;
+        if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
+            std::string options;
+            std::stringstream fields(lsan);
+            for (std::string field; std::getline(fields, field, ':');) {
+                const std::string key = "suppressions=";
+                if (field.compare(0, key.size(), key) == 0) {
+                    fs::copy_file(field.substr(key.size()), scratch / "bin" / "lsan.supp");
+                    field = key + (scratch / "bin" / "lsan.supp").string();
+                }
+                options += (options.empty() ? "" : ":") + field;
+            }
+            environment = "LSAN_OPTIONS=" + Quoted(options) + " ";
+        }
+        Lay();
+        if (HasFatalFailure()) return;
+
+        if (::geteuid() == 0) {
+            if (std::system("setpriv --version >/dev/null 2>&1") != 0)
+                GTEST_SKIP() << "running as root, and setpriv (util-linux) is not there to run equi-host as nobody";
+            user = environment + "setpriv --reuid=65534 --regid=65534 --clear-groups";
+            const std::string reach = "cd " + Quoted(work.string()) + " && " + user +
+                                      " test -x ../bin/equi-host -a -r " + bundle + " -a -w .";
+            if (std::system(reach.c_str()) != 0)
+                GTEST_SKIP() << "uid 65534 cannot reach the scratch folder " << scratch;
+        }
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::permissions(work / "locked", fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(scratch, ec);
+    }
+
+    // The working folder, laid anew: the input, a read-only earlier output,
+    // a read-only frame of a sequence, and a directory the user may write but
+    // not list, in which a frame's name is a link to the input; all the
+    // unprivileged user's when the test runs as root.
+    void Lay()
+    {
+        std::error_code ec;
+        fs::permissions(work / "locked", fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(work);
+        fs::create_directories(work / "locked");
+        testhost::makeTestPattern(64, 32).save((work / "in.png").string());
+        original = Contents(work / "in.png");
+        testhost::makeTestPattern(16, 8).save((work / "ro.png").string());
+        testhost::makeTestPattern(16, 8).save((work / "seq_0001.png").string());
+        fs::create_symlink("../in.png", work / "locked" / "seq_0001.png");
+        const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        fs::permissions(work / "ro.png", readOnly);
+        fs::permissions(work / "seq_0001.png", readOnly);
+        ::chmod((work / "locked").c_str(), 0333);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(scratch.c_str(), 65534, 65534), 0) << std::strerror(errno);
+            ASSERT_EQ(::chown(work.c_str(), 65534, 65534), 0) << std::strerror(errno);
+            for (const fs::directory_entry& e : fs::recursive_directory_iterator(work))
+                ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0) << e.path() << ": " << std::strerror(errno);
+        }
+    }
+
+    Outcome Run(const std::vector<std::string>& args) { return RunHost(work, bundle, args, user, "../bin/equi-host"); }
+    // Every entry of the working folder, the one that cannot be listed
+    // included.
+    std::map<std::string, std::string> Look()
+    {
+        ::chmod((work / "locked").c_str(), 0733);
+        std::map<std::string, std::string> entries = Snapshot(work);
+        ::chmod((work / "locked").c_str(), 0333);
+        return entries;
+    }
+
+    fs::path scratch, work;
+    std::string bundle;  // the copy's path from the working folder
+    std::string user;    // what runs equi-host as the unprivileged user, if the test runs as root
+    std::string original;
+};
+
+TEST_F(EquiHostUnprivileged, FilesTheUserMayNotWriteOrListAreRefused)
+{
+    const std::vector<std::string> range = {"--input", "in.png", "--keyframe", "Yaw=0@0", "--keyframe", "Yaw=90@2",
+                                            "--frames", "0-2"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--input", "in.png", "--output", "ro.png"}, "--output ro.png: the file cannot be written (Permission denied)"},
+        {with(range, {"--output", "seq.png"}),
+         "frame 1 of --output seq.png (seq_0001.png): the file cannot be written (Permission denied)"},
+        {{"--input", "in.png", "--save-pattern", "ro.png", "--output", "out.png"},
+         "--save-pattern ro.png: the file cannot be written (Permission denied)"},
+        {with(range, {"--output", "out.png", "--plot", "ro.png"}),
+         "--plot ro.png: the file cannot be written (Permission denied)"},
+        // A range into a directory that cannot be listed: its frame 1 would
+        // be written through the link, over the input.
+        {with(range, {"--output", "locked/seq.png"}),
+         "--output locked/seq.png: its directory cannot be listed (Permission denied), so the frames already there "
+         "cannot be checked"},
+        // One frame's name is looked at without listing the directory.
+        {{"--input", "in.png", "--output", "locked/seq_0001.png"},
+         "--input in.png and --output locked/seq_0001.png name one file"},
+    };
+    const std::map<std::string, std::string> before = Look();
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += " " + a;
+        const Outcome r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << line << "\n" << r.output;
+        EXPECT_NE(r.output.find("equi-host: " + c.message), std::string::npos) << line << "\n" << r.output;
+        const std::map<std::string, std::string> after = Look();
+        EXPECT_EQ(after, before) << line;
+        EXPECT_EQ(Contents(work / "in.png"), original) << line;
+        if (after != before) Lay();
+    }
+    // A single frame into the directory that cannot be listed is written.
+    const Outcome one = Run({"--input", "in.png", "--size", "32x16", "--output", "locked/one.png"});
+    EXPECT_EQ(one.status, 0) << one.output;
+    ::chmod((work / "locked").c_str(), 0733);
+    EXPECT_EQ(testhost::World::load((work / "locked" / "one.png").string()).width(), 32);
+    EXPECT_EQ(Contents(work / "in.png"), original);
 }
 
 // A count beyond what the machine can use renders with the most it can,
@@ -326,6 +587,13 @@ TEST_F(EquiHostCli, FilesAreReplacedWholeAndEachFrameHasItsOwn)
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(fs::is_symlink(dir / "view.png"));
     EXPECT_EQ(testhost::World::load((dir / "sub" / "target.png").string()).width(), 32);
+    // A link to a file still to be written makes it.
+    fs::create_symlink("sub/new.png", dir / "ahead.png");
+    const Outcome ahead =
+        RunHost(dir, EQUI_REFRAME_AE_BUNDLE, {"--input", "in.png", "--size", "32x16", "--output", "ahead.png"});
+    EXPECT_EQ(ahead.status, 0) << ahead.output;
+    EXPECT_TRUE(fs::is_symlink(dir / "ahead.png"));
+    EXPECT_EQ(testhost::World::load((dir / "sub" / "new.png").string()).width(), 32);
 
     const Outcome wide =
         RunHost(dir, EQUI_REFRAME_AE_BUNDLE,
@@ -341,7 +609,7 @@ TEST_F(EquiHostCli, FilesAreReplacedWholeAndEachFrameHasItsOwn)
         (void)e;
         ++entries;
     }
-    EXPECT_EQ(entries, 7);  // in.png, sub, view.png and the four frames
+    EXPECT_EQ(entries, 8);  // in.png, sub, view.png, ahead.png and the four frames
 }
 
 // At 29.97 frames per second frame × 1001 leaves 32 bits from frame

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QImageWriter>
+
 #include "testhost/World.h"
 
 namespace {
@@ -161,6 +166,97 @@ TEST(World, ImagesTooLargeToHoldAreRefusedFromTheirHeader)
         EXPECT_NE(std::string(e.what()).find("cannot read"), std::string::npos) << e.what();
     }
     std::remove(small.c_str());
+}
+
+// A GIF made by hand (Qt reads GIF but does not write it): a 256-colour
+// palette and uncompressed LZW, every pixel a 9-bit literal code, with a
+// clear code every 254 codes so that the code size never grows.
+std::string HandMadeGif(int width, int height)
+{
+    std::string f = "GIF89a";
+    auto little16 = [&](int v) {
+        f += static_cast<char>(v & 0xFF);
+        f += static_cast<char>(v >> 8);
+    };
+    little16(width);
+    little16(height);
+    f += {'\xF7', '\0', '\0'};  // a global table of 256 colours
+    for (int i = 0; i < 256; ++i) f += {static_cast<char>(i), static_cast<char>(255 - i), static_cast<char>(i * 7)};
+    f += '\x2C';  // the image: at 0, 0, the whole screen, no table of its own
+    little16(0);
+    little16(0);
+    little16(width);
+    little16(height);
+    f += '\0';
+    f += '\x08';  // 8-bit pixels: 9-bit codes, 256 clears, 257 ends
+    std::string codes;
+    unsigned bits = 0;
+    int count = 0;
+    auto put = [&](unsigned code) {
+        bits |= code << count;
+        for (count += 9; count >= 8; count -= 8, bits >>= 8) codes += static_cast<char>(bits & 0xFF);
+    };
+    put(256);
+    for (int i = 0, run = 0; i < width * height; ++i, ++run) {
+        if (run == 254) {
+            put(256);
+            run = 0;
+        }
+        put((i * 13) & 0xFF);
+    }
+    put(257);
+    if (count > 0) codes += static_cast<char>(bits & 0xFF);
+    for (size_t i = 0; i < codes.size(); i += 255) {
+        const std::string block = codes.substr(i, 255);
+        f += static_cast<char>(block.size());
+        f += block;
+    }
+    f += {'\0', '\x3B'};
+    return f;
+}
+
+// A file cut short is refused, naming it, in each format Qt reads here: many
+// decoders would fill in what is missing (grey for JPEG, black for BMP, GIF
+// and others) and call it a success. The whole file loads as Qt decodes it,
+// whatever its suffix.
+TEST(World, ImagesCutShortAreRefused)
+{
+    QImage picture(160, 96, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgba(x * 5, y * 8, (x * y) & 0xFF, 255));
+    std::vector<std::pair<std::string, std::string>> files;  // suffix, whole file
+    for (const char* format : {"png", "jpg", "bmp", "ppm", "pgm", "pbm", "xbm", "ico"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImageWriter(&buffer, format).write(picture)) << format;
+        files.emplace_back(format, bytes.toStdString());
+    }
+    files.emplace_back("gif", HandMadeGif(160, 96));
+    // A PNG under a JPEG's suffix: read by its content, as Qt reads a file.
+    files.emplace_back("jpg", files.front().second);
+
+    const std::string dir = std::string(EQUI_TEST_OUTPUT_DIR) + "/";
+    for (const auto& [suffix, bytes] : files) {
+        const std::string whole = dir + "whole." + suffix, cut = dir + "cut." + suffix;
+        std::ofstream(whole, std::ios::binary) << bytes;
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
+        try {
+            const QImage expected = QImage(QString::fromStdString(whole)).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_FALSE(expected.isNull()) << whole;
+            EXPECT_EQ(testhost::World::load(whole).toImage(), expected) << whole;
+        } catch (const std::runtime_error& e) {
+            ADD_FAILURE() << e.what();
+        }
+        try {
+            testhost::World::load(cut);
+            ADD_FAILURE() << cut << " was loaded";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("cannot read image " + cut), std::string::npos) << e.what();
+        }
+        std::remove(whole.c_str());
+        std::remove(cut.c_str());
+    }
 }
 
 // The pattern's octants sit where longitude and latitude say.

@@ -22,9 +22,11 @@ public:
     World& operator=(World&& other) noexcept;
 
     static World fromImage(const QImage& image, int rowPadding = 0);
-    // Loads a PNG or JPEG file; throws std::runtime_error when it cannot,
-    // and when its header gives a side longer than kMaxLoadSide or more
-    // than kMaxLoadPixels pixels (a 16K equirectangular frame is the
+    // Loads a PNG or JPEG file (or another format Qt reads); throws
+    // std::runtime_error, naming the file, when it cannot, when the file
+    // ends before the picture does (however the decoder would fill the
+    // rest), and when its header gives a side longer than kMaxLoadSide or
+    // more than kMaxLoadPixels pixels (a 16K equirectangular frame is the
     // largest taken: 512 MiB as 8-bit ARGB).
     static constexpr int kMaxLoadSide = 32768;
     static constexpr long long kMaxLoadPixels = 16384LL * 8192;
