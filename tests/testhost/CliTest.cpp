@@ -116,6 +116,21 @@ std::string MakeDeepDirectory(const fs::path& base)
     return path;
 }
 
+// `a` followed by `b`: a row's arguments after the ones its group shares.
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A command line as a failure message shows it.
+std::string Line(const std::vector<std::string>& args)
+{
+    std::string line;
+    for (const std::string& a : args) line += " " + a;
+    return line;
+}
+
 class EquiHostCli : public ::testing::Test {
 protected:
     void SetUp() override
@@ -197,10 +212,6 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
     const char* const reframe = EQUI_REFRAME_BUNDLE;
     const std::vector<std::string> keyed = {"--input", "in.png", "--keyframe", "Yaw=0@0", "--keyframe", "Yaw=90@3",
                                             "--frames", "0-3"};
-    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
     const std::string longName(300, 'a');
     struct Case {
         const char* bundle;
@@ -211,29 +222,29 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
     };
     std::vector<Case> all = {
         // Two names of one file, however spelled.
-        {reframe, with(keyed, {"--output", "o.png", "--plot", "in.png"}), 2,
+        {reframe, With(keyed, {"--output", "o.png", "--plot", "in.png"}), 2,
          "--input in.png and --plot in.png name one file"},
-        {reframe, with(keyed, {"--output", "o.png", "--plot", "o_0002.png"}), 2,
+        {reframe, With(keyed, {"--output", "o.png", "--plot", "o_0002.png"}), 2,
          "--plot o_0002.png and frame 2 of --output o.png (o_0002.png) name one file"},
-        {reframe, with(keyed, {"--output", "o.png", "--plot", "link.png"}), 2,
+        {reframe, With(keyed, {"--output", "o.png", "--plot", "link.png"}), 2,
          "--input in.png and --plot link.png name one file"},
-        {reframe, with(keyed, {"--save-pattern", "p.png", "--plot", "sub/../p.png"}), 2,
+        {reframe, With(keyed, {"--save-pattern", "p.png", "--plot", "sub/../p.png"}), 2,
          "--save-pattern p.png and --plot sub/../p.png name one file"},
-        {reframe, with(keyed, {"--output", "o_%d.png", "--save-pattern", "./o_3.png"}), 2,
+        {reframe, With(keyed, {"--output", "o_%d.png", "--save-pattern", "./o_3.png"}), 2,
          "--save-pattern ./o_3.png and frame 3 of --output o_%d.png (o_3.png) name one file"},
-        {reframe, with(keyed, {"--output", "seq.png"}), 2,
+        {reframe, With(keyed, {"--output", "seq.png"}), 2,
          "--input in.png and frame 2 of --output seq.png (seq_0002.png) name one file"},
-        {reframe, with(keyed, {"--output", "frm.png"}), 2,
+        {reframe, With(keyed, {"--output", "frm.png"}), 2,
          "frame 2 of --output frm.png (frm_0002.png) and frame 1 of --output frm.png (frm_0001.png) name one file"},
         {reframe, {"--input", "in.png", "--output", "dangling.png", "--save-pattern", "later.png"}, 2,
          "--save-pattern later.png and --output dangling.png name one file"},
         {reframe, {"--input", "in.png", "--output", "hard.png"}, 2,
          "--input in.png and --output hard.png name one file"},
-        {reframe, with(keyed, {"--output", "ln.png"}), 2,
+        {reframe, With(keyed, {"--output", "ln.png"}), 2,
          "frame 1 of --output ln.png (ln_0001.png) and frame 2 of --output ln.png (ln_0002.png) name one file"},
-        {reframe, with(keyed, {"--output", "hl.png"}), 2,
+        {reframe, With(keyed, {"--output", "hl.png"}), 2,
          "frame 1 of --output hl.png (hl_0001.png) and frame 3 of --output hl.png (hl_0003.png) name one file"},
-        {reframe, with(keyed, {"--output", "dg.png"}), 2,
+        {reframe, With(keyed, {"--output", "dg.png"}), 2,
          "frame 0 of --output dg.png (dg_0000.png) and frame 2 of --output dg.png (dg_0002.png) name one file"},
         // Files that are there and are not regular files, directly or
         // through links, are not replaced.
@@ -241,14 +252,14 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
          "--output fifo.png: is not a regular file (it is a named pipe)"},
         {reframe, {"--input", "in.png", "--output", "tofifo.png"}, 2,
          "--output tofifo.png: is not a regular file (it is a named pipe)"},
-        {reframe, with(keyed, {"--output", "pipe.png"}), 2,
+        {reframe, With(keyed, {"--output", "pipe.png"}), 2,
          "frame 1 of --output pipe.png (pipe_0001.png): is not a regular file (it is a named pipe)"},
         {reframe, {"--input", "in.png", "--save-pattern", "sock.png", "--output", "out.png"}, 2,
          "--save-pattern sock.png: is not a regular file (it is a socket)"},
-        {reframe, with(keyed, {"--output", "o.png", "--plot", "tosock.png"}), 2,
+        {reframe, With(keyed, {"--output", "o.png", "--plot", "tosock.png"}), 2,
          "--plot tosock.png: is not a regular file (it is a socket)"},
         {reframe, {"--input", "in.png", "--output", "l1.png"}, 2, "--output l1.png: is a loop of symbolic links"},
-        {reframe, with(keyed, {"--output", "cyc.png"}), 2,
+        {reframe, With(keyed, {"--output", "cyc.png"}), 2,
          "frame 2 of --output cyc.png (cyc_0002.png): is a loop of symbolic links"},
         {reframe, {"--output", deep + "/out.png"}, 2,
          "--output " + deep + "/out.png: the path of its directory (" + std::to_string(deep.size()) +
@@ -363,8 +374,7 @@ TEST_F(EquiHostCli, BadCommandLinesWriteNothing)
 
     const std::map<std::string, std::string> before = Snapshot(dir);
     for (const Case& c : all) {
-        std::string line = c.shell;
-        for (const std::string& a : c.args) line += " " + a;
+        const std::string line = c.shell + Line(c.args);
         const Outcome r = RunHost(dir, c.bundle, c.args, c.shell);
         EXPECT_EQ(r.status, c.status) << line << "\n" << r.output;
         EXPECT_NE(r.output.find("equi-host: " + c.message), std::string::npos) << line << "\n" << r.output;
@@ -478,25 +488,21 @@ TEST_F(EquiHostUnprivileged, FilesTheUserMayNotWriteOrListAreRefused)
 {
     const std::vector<std::string> range = {"--input", "in.png", "--keyframe", "Yaw=0@0", "--keyframe", "Yaw=90@2",
                                             "--frames", "0-2"};
-    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
     struct Case {
         std::vector<std::string> args;
         std::string message;
     };
     const Case cases[] = {
         {{"--input", "in.png", "--output", "ro.png"}, "--output ro.png: the file cannot be written (Permission denied)"},
-        {with(range, {"--output", "seq.png"}),
+        {With(range, {"--output", "seq.png"}),
          "frame 1 of --output seq.png (seq_0001.png): the file cannot be written (Permission denied)"},
         {{"--input", "in.png", "--save-pattern", "ro.png", "--output", "out.png"},
          "--save-pattern ro.png: the file cannot be written (Permission denied)"},
-        {with(range, {"--output", "out.png", "--plot", "ro.png"}),
+        {With(range, {"--output", "out.png", "--plot", "ro.png"}),
          "--plot ro.png: the file cannot be written (Permission denied)"},
         // A range into a directory that cannot be listed: its frame 1 would
         // be written through the link, over the input.
-        {with(range, {"--output", "locked/seq.png"}),
+        {With(range, {"--output", "locked/seq.png"}),
          "--output locked/seq.png: its directory cannot be listed (Permission denied), so the frames already there "
          "cannot be checked"},
         // One frame's name is looked at without listing the directory.
@@ -505,8 +511,7 @@ TEST_F(EquiHostUnprivileged, FilesTheUserMayNotWriteOrListAreRefused)
     };
     const std::map<std::string, std::string> before = Look();
     for (const Case& c : cases) {
-        std::string line;
-        for (const std::string& a : c.args) line += " " + a;
+        const std::string line = Line(c.args);
         const Outcome r = Run(c.args);
         EXPECT_EQ(r.status, 2) << line << "\n" << r.output;
         EXPECT_NE(r.output.find("equi-host: " + c.message), std::string::npos) << line << "\n" << r.output;
